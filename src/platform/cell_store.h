@@ -1,0 +1,75 @@
+#pragma once
+// The PC text screen, page 0: 25 rows of 80 cells, each a character byte and
+// an attribute byte, with the hardware cursor. The renderer reads it; the
+// video operations write it.
+#include <atomic>
+#include <cstdint>
+
+namespace peliotre {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : uint8_t { kUnderline, kBlock, kHidden };
+
+class CellStore {
+ public:
+  // Writes outside the screen are ignored; reads there give a blank in 07h.
+  Cell Read(int row, int column) const {
+    if (!Inside(row, column)) return Cell{};
+    return cells_[row][column];
+  }
+  void Write(int row, int column, Cell cell) {
+    if (!Inside(row, column)) return;
+    if (cells_[row][column] == cell) return;
+    cells_[row][column] = cell;
+    MarkRowChanged(row);
+  }
+  void SetCursor(int row, int column) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+    Touch();
+  }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  void SetCursorShape(CursorShape shape) {
+    shape_ = shape;
+    Touch();
+  }
+  CursorShape cursor_shape() const { return shape_; }
+
+  // Change tracking for the renderer: a generation count and changed rows.
+  uint32_t generation() const { return generation_; }
+  bool RowChanged(int row) const { return changed_rows_ & (1u << row); }
+  void ClearChanges() { changed_rows_ = 0; }
+  void MarkAllChanged() {
+    changed_rows_ = (1u << kScreenRows) - 1;
+    Touch();
+  }
+
+  static bool Inside(int row, int column) {
+    return row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
+  }
+
+ private:
+  void MarkRowChanged(int row) {
+    changed_rows_ |= 1u << row;
+    Touch();
+  }
+  void Touch() { ++generation_; }
+
+  Cell cells_[kScreenRows][kScreenColumns]{};
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  CursorShape shape_ = CursorShape::kUnderline;
+  uint32_t generation_ = 0;
+  uint32_t changed_rows_ = 0;
+};
+
+}  // namespace peliotre

@@ -1,0 +1,86 @@
+#pragma once
+// Time of day and waits, as the PC's DOS clock and BIOS wait service offered them.
+#include <chrono>
+#include <cstdint>
+
+namespace peliotre {
+
+struct DosTime {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  uint8_t hundredths = 0;
+};
+
+struct DosDate {
+  uint16_t year = 1980;
+  uint8_t month = 1;
+  uint8_t day = 1;
+  uint8_t weekday = 0;  // 0 Sunday
+};
+
+// One PC timer tick is 1/18.2 s: 65536 ticks of the 1.193182 MHz timer.
+inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DosTime TimeOfDay() = 0;
+  virtual DosDate Date() = 0;
+  // PC timer ticks counted from an arbitrary origin; never goes back.
+  virtual uint64_t Ticks() = 0;
+  // Stands for a busy wait of this length: the main loop stops, the serial
+  // I/O threads keep serving the lines.
+  virtual void Sleep(std::chrono::microseconds length) = 0;
+  // Setting the date or time: the system clock where allowed, else an offset
+  // kept by the process so that programs see what they set. false: refused.
+  virtual bool SetDate(const DosDate& date) = 0;
+  virtual bool SetTime(const DosTime& time) = 0;
+};
+
+// The local wall clock with hundredths of a second.
+class SystemClock final : public Clock {
+ public:
+  DosTime TimeOfDay() override;
+  DosDate Date() override;
+  uint64_t Ticks() override;
+  void Sleep(std::chrono::microseconds length) override;
+  bool SetDate(const DosDate& date) override;
+  bool SetTime(const DosTime& time) override;
+
+ private:
+  std::chrono::system_clock::time_point Now() const;
+  std::chrono::system_clock::duration offset_{};
+};
+
+// A clock that moves only when told to (or when something sleeps on it), so
+// that tests of 1.1 s pauses and 7 s time-outs take no real time.
+class TestClock final : public Clock {
+ public:
+  DosTime TimeOfDay() override;
+  DosDate Date() override;
+  uint64_t Ticks() override;
+  void Sleep(std::chrono::microseconds length) override { Advance(length); }
+  bool SetDate(const DosDate& date) override;
+  bool SetTime(const DosTime& time) override;
+
+  void Advance(std::chrono::microseconds length);
+  void SetMicrosOfDay(uint64_t micros) { micros_ = micros; }
+  uint64_t MicrosOfDay() const { return micros_ % kMicrosPerDay; }
+  uint64_t TotalMicros() const { return micros_; }
+  // Called on every Sleep and Advance, after the clock moved (lets a test
+  // feed a peer's bytes while the code under test waits).
+  void SetOnAdvance(void (*hook)(void*), void* context) {
+    hook_ = hook;
+    hook_context_ = context;
+  }
+
+ private:
+  static constexpr uint64_t kMicrosPerDay = 86'400'000'000ULL;
+  uint64_t micros_ = 12ULL * 3600 * 1'000'000;  // noon, far from midnight
+  DosDate date_{2026, 12, 22, 2};
+  void (*hook_)(void*) = nullptr;
+  void* hook_context_ = nullptr;
+};
+
+}  // namespace peliotre

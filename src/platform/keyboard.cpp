@@ -1,0 +1,314 @@
+#include "platform/keyboard.h"
+
+#include <iconv.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr auto kLoneEscapeTimeoutMs = 40;
+
+struct ExtraSequence {
+  std::string sequence;
+  uint16_t key;
+};
+
+std::vector<ExtraSequence>& ExtraSequences() {
+  static std::vector<ExtraSequence> table;
+  return table;
+}
+
+// Alt+letter scan codes of the PC keyboard, indexed by letter.
+constexpr uint8_t kAltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+uint16_t PlainKey(uint8_t byte) {
+  switch (byte) {
+    case 0x7F: return KeyWord(0x0E, 0x08);  // Backspace sends DEL on most terminals
+    case 0x08: return KeyWord(0x0E, 0x08);
+    case 0x0D: return KeyWord(0x1C, 0x0D);
+    case 0x09: return KeyWord(0x0F, 0x09);
+    case kEsc: return KeyWord(0x01, kEsc);
+    default: return KeyWord(0, byte);
+  }
+}
+
+uint16_t TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return KeyWord(scan::kHome, 0);
+    case 2: return KeyWord(scan::kInsert, 0);
+    case 3: return KeyWord(scan::kDelete, 0);
+    case 4: case 8: return KeyWord(scan::kEnd, 0);
+    case 5: return KeyWord(scan::kPgUp, 0);
+    case 6: return KeyWord(scan::kPgDn, 0);
+    case 11: case 12: case 13: case 14: case 15:
+      return KeyWord(static_cast<uint8_t>(scan::kF1 + number - 11), 0);
+    case 17: case 18: case 19: case 20: case 21:
+      return KeyWord(static_cast<uint8_t>(scan::kF1 + 5 + number - 17), 0);
+    case 23: return KeyWord(scan::kF11, 0);
+    case 24: return KeyWord(scan::kF12, 0);
+    default: return 0;
+  }
+}
+
+uint16_t LetterKey(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return KeyWord(scan::kUp, 0);
+    case 'B': return KeyWord(scan::kDown, 0);
+    case 'C': return KeyWord(scan::kRight, 0);
+    case 'D': return KeyWord(scan::kLeft, 0);
+    case 'H': return KeyWord(scan::kHome, 0);
+    case 'F': return KeyWord(scan::kEnd, 0);
+    case 'P': case 'Q': case 'R': case 'S':
+      return KeyWord(static_cast<uint8_t>(scan::kF1 + final_byte - 'P'), 0);
+    default: return 0;
+  }
+}
+
+// UTF-8 typed on the host terminal becomes the Shift-JIS bytes the line expects.
+int Utf8ToShiftJis(const uint8_t* utf8, int length, uint8_t* out, int room) {
+  static iconv_t converter = iconv_open("CP932", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
+  char in_copy[8];
+  std::memcpy(in_copy, utf8, static_cast<size_t>(length));
+  char* in = in_copy;
+  size_t in_left = static_cast<size_t>(length);
+  char* target = reinterpret_cast<char*>(out);
+  size_t out_left = static_cast<size_t>(room);
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &in_left, &target, &out_left) == static_cast<size_t>(-1)) return 0;
+  return room - static_cast<int>(out_left);
+}
+
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+}  // namespace
+
+void KeySequenceDecoder::AddSequence(const char* sequence, uint16_t key) {
+  if (sequence && sequence[0] == kEsc && std::strlen(sequence) < sizeof(buffer_))
+    ExtraSequences().push_back({sequence, key});
+}
+
+// Decodes the bytes held so far. complete: the buffer forms a whole unit.
+bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
+  *key = 0;
+  *complete = false;
+  std::string held(reinterpret_cast<const char*>(buffer_), static_cast<size_t>(length_));
+  bool prefix_of_extra = false;
+  for (const auto& extra : ExtraSequences()) {
+    if (extra.sequence == held) {
+      *key = extra.key;
+      *complete = true;
+      return true;
+    }
+    if (extra.sequence.compare(0, held.size(), held) == 0) prefix_of_extra = true;
+  }
+  if (length_ < 2) return false;
+  uint8_t second = buffer_[1];
+  if (second == 'O') {
+    if (length_ < 3) return false;
+    *key = LetterKey(buffer_[2]);
+    *complete = true;
+    return *key != 0;
+  }
+  if (second == '[') {
+    if (length_ >= 3 && buffer_[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
+      if (length_ < 4) return false;
+      *complete = true;
+      uint8_t letter = buffer_[3];
+      if (letter >= 'A' && letter <= 'E') *key = KeyWord(static_cast<uint8_t>(scan::kF1 + letter - 'A'), 0);
+      return *key != 0;
+    }
+    uint8_t last = buffer_[length_ - 1];
+    if (length_ < 3 || last < 0x40 || last > 0x7E) return false;
+    *complete = true;
+    int number = 0;
+    for (int i = 2; i < length_ - 1 && buffer_[i] >= '0' && buffer_[i] <= '9'; ++i) number = number * 10 + (buffer_[i] - '0');
+    *key = last == '~' ? TildeKey(number) : LetterKey(last);
+    return *key != 0;
+  }
+  (void)prefix_of_extra;
+  *complete = true;
+  if (second >= 'a' && second <= 'z') *key = KeyWord(kAltLetterScan[second - 'a'], 0);
+  if (second >= 'A' && second <= 'Z') *key = KeyWord(kAltLetterScan[second - 'A'], 0);
+  return *key != 0;
+}
+
+bool KeySequenceDecoder::Feed(uint8_t byte, uint16_t* key) {
+  *key = 0;
+  if (length_ == 0) {
+    if (byte == kEsc || byte >= 0xC2) {
+      buffer_[length_++] = byte;
+      return false;
+    }
+    *key = PlainKey(byte);
+    return true;
+  }
+  if (buffer_[0] != kEsc) {  // collecting a UTF-8 character
+    buffer_[length_++] = byte;
+    if (length_ < Utf8Length(buffer_[0])) return false;
+    uint8_t sjis[4];
+    int count = Utf8ToShiftJis(buffer_, length_, sjis, sizeof sjis);
+    length_ = 0;
+    if (count == 0) return false;
+    // A double-byte character is two keystrokes; the second waits in the buffer.
+    *key = KeyWord(0, sjis[0]);
+    for (int i = 1; i < count; ++i) buffer_[length_++] = sjis[i];
+    owed_ = count - 1;
+    return true;
+  }
+  if (length_ == 1 && byte == kEsc) {  // ESC ESC: the first is a key of its own
+    *key = PlainKey(kEsc);
+    return true;
+  }
+  buffer_[length_++] = byte;
+  bool complete = false;
+  bool found = Decode(key, &complete);
+  if (complete || length_ == static_cast<int>(sizeof buffer_)) {
+    length_ = 0;
+    return found;
+  }
+  return false;
+}
+
+bool KeySequenceDecoder::TakeOwed(uint16_t* key) {
+  if (owed_ == 0) return false;
+  *key = KeyWord(0, buffer_[0]);
+  std::memmove(buffer_, buffer_ + 1, static_cast<size_t>(length_ - 1));
+  --length_;
+  --owed_;
+  return true;
+}
+
+bool KeySequenceDecoder::Flush(uint16_t* key) {
+  *key = 0;
+  if (length_ == 0 || owed_ > 0) return false;
+  bool lone_escape = buffer_[0] == kEsc && length_ == 1;
+  length_ = 0;
+  if (!lone_escape) return false;
+  *key = PlainKey(kEsc);
+  return true;
+}
+
+HostKeyboard::HostKeyboard(int fd) : fd_(fd) {
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  stop_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+HostKeyboard::~HostKeyboard() {
+  Stop();
+  if (wake_fd_ >= 0) close(wake_fd_);
+  if (stop_fd_ >= 0) close(stop_fd_);
+}
+
+void HostKeyboard::Start() {
+  if (running_.exchange(true)) return;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void HostKeyboard::Stop() {
+  if (!running_.exchange(false)) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
+  if (thread_.joinable()) thread_.join();
+}
+
+void HostKeyboard::Pause() {
+  paused_.store(true);
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
+  while (running_.load() && !paused_ack_.load()) usleep(1000);
+}
+
+void HostKeyboard::Resume() {
+  paused_.store(false);
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
+}
+
+void HostKeyboard::Push(uint16_t key) {
+  unsigned head = head_.load(std::memory_order_relaxed);
+  if (head - tail_.load(std::memory_order_acquire) >= kQueueSize) return;  // typed far ahead: dropped
+  queue_[head % kQueueSize] = key;
+  head_.store(head + 1, std::memory_order_release);
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+}
+
+bool HostKeyboard::KeyWaiting() {
+  return tail_.load(std::memory_order_relaxed) != head_.load(std::memory_order_acquire);
+}
+
+uint16_t HostKeyboard::ReadKey() {
+  unsigned tail = tail_.load(std::memory_order_relaxed);
+  if (tail == head_.load(std::memory_order_acquire)) return 0;
+  uint16_t key = queue_[tail % kQueueSize];
+  tail_.store(tail + 1, std::memory_order_release);
+  return key;
+}
+
+void HostKeyboard::Run() {
+  KeySequenceDecoder decoder;
+  while (running_.load()) {
+    bool paused = paused_.load();
+    paused_ack_.store(paused);
+    pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+    int count = (paused || end_of_input_.load()) ? 1 : 2;
+    int timeout = decoder.Pending() ? kLoneEscapeTimeoutMs : -1;
+    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) {
+      uint64_t value;
+      [[maybe_unused]] ssize_t n = read(stop_fd_, &value, sizeof value);
+      continue;
+    }
+    uint16_t key;
+    if (ready == 0) {
+      if (decoder.Flush(&key)) Push(key);
+      continue;
+    }
+    if (count < 2 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    uint8_t bytes[256];
+    ssize_t got = read(fd_, bytes, sizeof bytes);
+    if (got <= 0) {
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (decoder.Flush(&key)) Push(key);
+      end_of_input_.store(true);
+      uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+      continue;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      if (decoder.Feed(bytes[i], &key)) Push(key);
+      while (decoder.TakeOwed(&key)) Push(key);
+    }
+  }
+  paused_ack_.store(true);
+}
+
+uint16_t ScriptedKeyboard::ReadKey() {
+  if (keys_.empty()) return 0;
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedKeyboard::TypeText(const char* text) {
+  for (; *text; ++text) keys_.push_back(KeyWord(0, static_cast<uint8_t>(*text)));
+}
+
+}  // namespace peliotre

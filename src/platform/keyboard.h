@@ -1,0 +1,116 @@
+#pragma once
+// The BIOS keyboard: keystrokes as 16-bit words, scan code in the high byte
+// and character code in the low byte (0 for keys without a character).
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <thread>
+
+namespace peliotre {
+
+namespace scan {
+inline constexpr uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
+inline constexpr uint8_t kF10 = 0x44;
+inline constexpr uint8_t kF11 = 0x85;
+inline constexpr uint8_t kF12 = 0x86;
+inline constexpr uint8_t kHome = 0x47;
+inline constexpr uint8_t kUp = 0x48;
+inline constexpr uint8_t kPgUp = 0x49;
+inline constexpr uint8_t kLeft = 0x4B;
+inline constexpr uint8_t kRight = 0x4D;
+inline constexpr uint8_t kEnd = 0x4F;
+inline constexpr uint8_t kDown = 0x50;
+inline constexpr uint8_t kPgDn = 0x51;
+inline constexpr uint8_t kInsert = 0x52;
+inline constexpr uint8_t kDelete = 0x53;
+inline constexpr uint8_t kAltH = 0x23;
+}  // namespace scan
+
+constexpr uint16_t KeyWord(uint8_t scan_code, uint8_t character) {
+  return static_cast<uint16_t>(scan_code << 8 | character);
+}
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // BIOS function 01h: is a keystroke waiting?
+  virtual bool KeyWaiting() = 0;
+  // BIOS function 00h: the next keystroke, or 0 when none is waiting.
+  virtual uint16_t ReadKey() = 0;
+};
+
+// Turns the bytes a terminal sends (xterm, VT, Linux console, tmux) into BIOS
+// keystrokes. Fed byte by byte; a lone ESC is told from a sequence by the
+// caller's timeout (Flush).
+class KeySequenceDecoder {
+ public:
+  // Returns true and sets *key when a keystroke is complete.
+  bool Feed(uint8_t byte, uint16_t* key);
+  // No further byte came soon enough: a pending ESC is a keystroke of its own.
+  bool Flush(uint16_t* key);
+  bool Pending() const { return length_ > 0 && owed_ == 0; }
+  // The further bytes of a double-byte character typed as one key.
+  bool TakeOwed(uint16_t* key);
+  // Extra sequences from terminfo, tried before the built-in table.
+  static void AddSequence(const char* sequence, uint16_t key);
+
+ private:
+  bool Decode(uint16_t* key, bool* complete) const;
+  uint8_t buffer_[16]{};
+  int length_ = 0;
+  int owed_ = 0;
+};
+
+// The keyboard of the host terminal (or of stdin when headless): a reader
+// thread decodes the bytes into a small queue; reading it makes no system call.
+class HostKeyboard final : public Keyboard {
+ public:
+  explicit HostKeyboard(int fd);
+  ~HostKeyboard() override;
+  HostKeyboard(const HostKeyboard&) = delete;
+  HostKeyboard& operator=(const HostKeyboard&) = delete;
+
+  void Start();
+  void Stop();
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+  // Readable whenever a key was queued; the main loop polls it when idle.
+  int WakeFd() const { return wake_fd_; }
+  // Stops reading while a child program owns the terminal.
+  void Pause();
+  void Resume();
+  bool AtEndOfInput() const { return end_of_input_.load(); }
+
+ private:
+  void Run();
+  void Push(uint16_t key);
+  static constexpr unsigned kQueueSize = 256;
+  int fd_;
+  int wake_fd_ = -1;
+  int stop_fd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> paused_ack_{false};
+  std::atomic<bool> end_of_input_{false};
+  uint16_t queue_[kQueueSize]{};
+  std::atomic<unsigned> head_{0};
+  std::atomic<unsigned> tail_{0};
+};
+
+// Keys a test types in advance.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  bool KeyWaiting() override { return !keys_.empty(); }
+  uint16_t ReadKey() override;
+  void Type(uint16_t key) { keys_.push_back(key); }
+  // Plain characters, each as its own keystroke with scan code 0.
+  void TypeText(const char* text);
+  void TypeScan(uint8_t scan_code) { keys_.push_back(KeyWord(scan_code, 0)); }
+  size_t Remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<uint16_t> keys_;
+};
+
+}  // namespace peliotre

@@ -1,0 +1,20 @@
+#pragma once
+// Terminal mode: the keyboard reader, the typed-key path and the receive
+// processing of each port.
+#include <cstdint>
+
+namespace peliotre {
+
+struct System;
+
+// The next key code (Part of the key table: characters, 1Ch + letter for the
+// function keys, 1Dh + "D" for Del), or 0 when no key is waiting.
+uint8_t ReadKeyCode(System& system);
+// A typed key: sent on the current port when KeySend, shown when LocalEcho.
+void HandTypedKey(System& system, uint8_t key);
+// Sends a byte on the current port with the paced send.
+void SendToCurrentPort(System& system, uint8_t byte);
+// At most one received byte of the port (0 COM1, 1 COM2).
+void ProcessReceive(System& system, int port);
+
+}  // namespace peliotre
