@@ -1,0 +1,32 @@
+#pragma once
+// The functions reached from the command letters after CommandPrefix (and
+// from the main menu and function keys). Each owns the screen until it
+// returns; while it waits for keys it keeps calling BackgroundStep.
+
+namespace peliotre {
+
+struct System;
+
+void CommandTextUpload(System& system);        // A, F5
+void CommandLogFile(System& system);           // B, F4
+void CommandStartProgram(System& system);      // C, F2
+void CommandEndProgram(System& system);        // D
+void CommandLineCut(System& system);           // E
+void CommandLineSettings(System& system);      // F, F3
+void CommandLfAdd(System& system);             // H
+void CommandKeySend(System& system);           // I
+void CommandLocalEcho(System& system);         // J
+void CommandTwelveLineEditor(System& system);  // K, F9
+void CommandBinaryDownload(System& system);    // L, F6
+void CommandBinaryUpload(System& system);      // M, F7
+void CommandDos(System& system);               // N, F10
+void CommandLineEditor(System& system);        // O, F8
+void CommandHelp(System& system);              // S, Alt+H
+void CommandFlowSetting(System& system);       // T
+// Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".
+bool CommandExitQuestion(System& system);
+// The main menu: the chosen letter (upper case), ESC, or 0 when nothing
+// was chosen.
+unsigned char ShowMainMenu(System& system);
+
+}  // namespace peliotre
