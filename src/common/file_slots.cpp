@@ -31,8 +31,10 @@ uint8_t FileSlots::Close(int slot) {
 }
 
 unsigned FileSlots::Read(int slot, void* buffer, unsigned count) {
+  last_read_failed_ = true;
   if (!Valid(slot) || handles_[slot] == 0) return 0;
   long got = files_.Read(Descriptor(slot), buffer, count);
+  last_read_failed_ = got < 0;
   return got < 0 ? 0 : static_cast<unsigned>(got);
 }
 

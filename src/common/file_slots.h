@@ -34,8 +34,10 @@ class FileSlots {
   uint8_t Create(int slot, const char* name, uint8_t attributes);
   uint8_t Open(int slot, const char* name, uint8_t access_mode);
   uint8_t Close(int slot);
-  // Bytes read; 0 at the end of the file and after a failure.
+  // Bytes read; 0 at the end of the file and after a failure, which
+  // LastReadFailed tells apart.
   unsigned Read(int slot, void* buffer, unsigned count);
+  bool LastReadFailed() const { return last_read_failed_; }
   // Bytes written; fewer than asked is a failure.
   unsigned Write(int slot, const void* buffer, unsigned count);
   uint8_t Delete(const char* name);
@@ -60,6 +62,7 @@ class FileSlots {
   // A handle is the descriptor plus one, so that 0 means closed.
   unsigned handles_[slot::kCount] = {};
   FindRecord* last_search_ = nullptr;
+  bool last_read_failed_ = false;
 };
 
 }  // namespace peliotre

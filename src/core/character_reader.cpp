@@ -1,0 +1,59 @@
+#include "core/character_reader.h"
+
+#include "common/file_slots.h"
+#include "core/main_loop.h"
+#include "core/system.h"
+#include "serial/terminal_mode.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kEndOfFileMark = 0x1A;
+
+void ReaderBeep(System& system) {
+  if (!system.options.beep_off) system.platform.speaker.Beep();
+}
+
+// The pause keeps the background step running so that a transfer goes on.
+uint8_t WaitForKeyKeepingBackground(System& system) {
+  while (true) {
+    BackgroundStep(system);
+    uint8_t key = ReadKeyCode(system);
+    if (key != 0) return key;
+    system.platform.idle.Wait(10);
+  }
+}
+
+// false when the operator ended the reading.
+bool PollReaderKeys(System& system, CharacterReader& reader) {
+  uint8_t key = ReadKeyCode(system);
+  if (key == 0) return true;
+  ReaderBeep(system);
+  if (key == 'S' || key == 's') key = WaitForKeyKeepingBackground(system);
+  if (key != kEscape) return true;
+  reader.stop_by_escape = kEscape;
+  return false;
+}
+
+}  // namespace
+
+uint8_t RunCharacterReader(System& system, CharacterReader& reader) {
+  reader.stop_by_escape = 0;
+  uint8_t result = 0;
+  while (true) {
+    BackgroundStep(system);
+    if (!PollReaderKeys(system, reader)) break;
+    uint8_t byte = 0;
+    if (system.slots.Read(slot::kReader, &byte, 1) != 1) {
+      if (system.slots.LastReadFailed()) result = 1;
+      break;
+    }
+    if (byte == kEndOfFileMark) break;
+    if (reader.on_byte && !reader.on_byte(system, byte, reader.context)) break;
+  }
+  system.slots.Close(slot::kReader);
+  return result;
+}
+
+}  // namespace peliotre
