@@ -42,6 +42,7 @@ struct Options {
   uint8_t terminal_colour = '7';     // TerminalColour, a digit character
   bool line_editor_open = false;     // LineEditorOpen
   bool menu_shown = false;           // MenuShown
+  bool command_pending = false;      // the menu is on screen: take a key, do not redraw
   uint8_t load_purpose = 0;          // LoadPurpose: 0 upload, 1 ED12, 2 HPRI
   // StatusWord: bits 8000h and 4000h are set by the serial I/O threads.
   std::atomic<uint16_t> status_word{0};

@@ -1,0 +1,79 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace peliotre {
+namespace {
+
+std::vector<uint16_t> Decode(const std::string& bytes, bool flush = true) {
+  KeySequenceDecoder decoder;
+  std::vector<uint16_t> keys;
+  uint16_t key;
+  for (char c : bytes) {
+    if (decoder.Feed(static_cast<uint8_t>(c), &key)) keys.push_back(key);
+    while (decoder.TakeOwed(&key)) keys.push_back(key);
+  }
+  if (flush && decoder.Flush(&key)) keys.push_back(key);
+  return keys;
+}
+
+TEST(KeySequenceDecoder, TranslatesTerminalSequencesToBiosKeys) {
+  struct Case {
+    const char* bytes;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {"\x1bOP", KeyWord(scan::kF1, 0)},        {"\x1b[11~", KeyWord(scan::kF1, 0)},
+      {"\x1b[[A", KeyWord(scan::kF1, 0)},       {"\x1bOS", KeyWord(0x3E, 0)},
+      {"\x1b[15~", KeyWord(0x3F, 0)},           {"\x1b[17~", KeyWord(0x40, 0)},
+      {"\x1b[21~", KeyWord(scan::kF10, 0)},     {"\x1b[A", KeyWord(scan::kUp, 0)},
+      {"\x1bOB", KeyWord(scan::kDown, 0)},      {"\x1b[1;5D", KeyWord(scan::kLeft, 0)},
+      {"\x1b[C", KeyWord(scan::kRight, 0)},     {"\x1b[H", KeyWord(scan::kHome, 0)},
+      {"\x1b[1~", KeyWord(scan::kHome, 0)},     {"\x1b[3~", KeyWord(scan::kDelete, 0)},
+      {"\x1b[5~", KeyWord(scan::kPgUp, 0)},     {"\x1b[6~", KeyWord(scan::kPgDn, 0)},
+      {"\x1bh", KeyWord(scan::kAltH, 0)},       {"\x7f", KeyWord(0x0E, 0x08)},
+      {"\r", KeyWord(0x1C, 0x0D)},              {"\x1c", KeyWord(0, 0x1C)},
+      {"a", KeyWord(0, 'a')},                   {"\x1b", KeyWord(0x01, 0x1B)},
+  };
+  for (const auto& c : cases) {
+    auto keys = Decode(c.bytes);
+    ASSERT_EQ(keys.size(), 1u) << c.bytes + 1;
+    EXPECT_EQ(keys[0], c.key) << c.bytes + 1;
+  }
+}
+
+TEST(KeySequenceDecoder, LoneEscapeWaitsForTheTimeout) {
+  EXPECT_TRUE(Decode("\x1b", false).empty());
+  auto keys = Decode("\x1b\x1b[A");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], KeyWord(0x01, 0x1B));
+  EXPECT_EQ(keys[1], KeyWord(scan::kUp, 0));
+}
+
+TEST(KeySequenceDecoder, TypedUtf8BecomesShiftJisBytes) {
+  auto keys = Decode("\xe3\x81\x82");  // HIRAGANA LETTER A is 82h A0h in Shift-JIS
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], KeyWord(0, 0x82));
+  EXPECT_EQ(keys[1], KeyWord(0, 0xA0));
+  auto kana = Decode("\xef\xbd\xb1");  // HALFWIDTH KATAKANA A is B1h
+  ASSERT_EQ(kana.size(), 1u);
+  EXPECT_EQ(kana[0], KeyWord(0, 0xB1));
+}
+
+TEST(ScriptedKeyboard, DeliversTypedKeysInOrder) {
+  ScriptedKeyboard keyboard;
+  keyboard.TypeText("ab");
+  keyboard.TypeScan(scan::kF1);
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), KeyWord(0, 'a'));
+  EXPECT_EQ(keyboard.ReadKey(), KeyWord(0, 'b'));
+  EXPECT_EQ(keyboard.ReadKey(), KeyWord(scan::kF1, 0));
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 0);
+}
+
+}  // namespace
+}  // namespace peliotre
