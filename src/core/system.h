@@ -4,7 +4,9 @@
 #include "common/file_slots.h"
 #include "common/text_ops.h"
 #include "common/timers.h"
+#include "core/line_settings_text.h"
 #include "core/options.h"
+#include "editors/line_input_field.h"
 #include "editors/twelve_line_text.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -27,10 +29,18 @@ struct System {
   Screen screen;
   SerialPorts serial;
   TwelveLineText twelve_lines;
+  LineSettingsWork line_work;
+  LineInput line_input;
   TransferState transfer;
   Script script;
-  // Set by the orderly exit or a termination signal; the main loop ends.
+  // Set when the operator confirmed the exit (or a program ended the
+  // system); the main loop ends and the exit sequence runs.
   bool exit_requested = false;
+  // The host's drawing of the screen: force draws now, otherwise at most
+  // about 60 times a second. Not set on the test platform.
+  void (*present)(System& system, bool force) = nullptr;
+  // Counts background steps, so tests see that every wait keeps them running.
+  unsigned long background_steps = 0;
 };
 
 }  // namespace peliotre
