@@ -7,7 +7,10 @@
 
 namespace peliotre {
 
-void BackgroundStep(System& system) { KickTransmitters(system); }
+void BackgroundStep(System& system) {
+  ++system.background_steps;
+  KickTransmitters(system);
+}
 
 bool MainLoopTurn(System& system) {
   BackgroundStep(system);
