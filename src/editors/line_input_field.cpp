@@ -1,0 +1,334 @@
+#include "editors/line_input_field.h"
+
+#include "common/text_ops.h"
+#include "core/main_loop.h"
+#include "core/system.h"
+#include "editors/field_screen.h"
+#include "serial/terminal_mode.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kLeft = 0x02;
+constexpr uint8_t kRight = 0x0C;
+constexpr uint8_t kHome = 0x1A;
+constexpr uint8_t kDeletePrefix = 0x1D;
+
+enum class Outcome : uint8_t { kNextKey, kFinish };
+
+class Field {
+ public:
+  explicit Field(System& system)
+      : system_(system), p_(system.line_input.params), s_(system.line_input.state) {
+    // The work text holds at most 127 bytes, whatever the caller asks for.
+    size_ = p_.field_size > kFieldWorkSize ? kFieldWorkSize : p_.field_size;
+    if (size_ == 0) size_ = 1;
+  }
+
+  void Start();
+  Outcome Handle(uint8_t key);
+  uint8_t Finish();
+  uint8_t mode() const { return p_.mode; }
+
+ private:
+  unsigned Length() const {
+    unsigned n = 0;
+    while (n < kFieldWorkSize - 1 && s_.work[n] != 0) ++n;
+    return n;
+  }
+  bool StartsDoubleByte(unsigned position) const {
+    return s_.work[position] != 0 && IsLeadByteByTable(s_.work[position]) &&
+           !OnSecondByte(s_.work, position);
+  }
+  bool DoubleByteBefore(unsigned position) const {
+    return position >= 2 && OnSecondByte(s_.work, position - 1);
+  }
+  bool IsTerminator(uint8_t key) const {
+    for (uint8_t t : p_.terminators)
+      if (key == t) return true;
+    return false;
+  }
+  int ColumnOf(unsigned position) const { return s_.start_column + static_cast<int>(position); }
+
+  Outcome HandleFromTerminators(uint8_t key);
+  Outcome Refuse(uint8_t key);
+  void Insert(const uint8_t* bytes, unsigned count);
+  void DeleteBefore();
+  void DeleteAt();
+  void MoveLeft();
+  void MoveRight();
+  void ClearField();
+  void RemoveHighlight();
+  void PutHighlight();
+  void RedrawFrom(unsigned from);
+
+  System& system_;
+  InputFieldParams& p_;
+  InputFieldState& s_;
+  unsigned size_;
+  int highlight_row_ = -1;
+  int highlight_column_ = 0;
+  int highlight_cells_ = 0;
+};
+
+void Field::Start() {
+  int row, column;
+  FieldGetCursor(system_, &row, &column);
+  s_.start_row = static_cast<uint8_t>(row);
+  s_.start_column = static_cast<uint8_t>(column);
+  unsigned n = 0;
+  if (p_.text) {
+    while (n < size_ - 1 && p_.text[n] != p_.end_byte) {
+      s_.work[n] = p_.text[n];
+      ++n;
+    }
+  }
+  s_.work[n] = 0;
+  if (p_.resume == 1) {
+    s_.edit_position = s_.remembered_position > n ? static_cast<uint16_t>(n) : s_.remembered_position;
+  } else {
+    s_.edit_position = static_cast<uint16_t>(n);
+    s_.pending_lead = 0;
+    s_.lead_state = 0;
+  }
+  if (p_.display != 1) return;
+  for (unsigned i = 0; i < n; ++i) FieldShowByte(system_, s_.work[i]);
+  if (p_.resume == 1) {
+    FieldGetCursor(system_, &row, &column);
+    FieldSetCursor(system_, row, s_.cursor_column);
+    // The field starts where the remembered column says, less the position.
+    int start = s_.cursor_column - static_cast<int>(s_.edit_position);
+    s_.start_column = static_cast<uint8_t>(start < 0 ? 0 : start);
+  }
+  PutHighlight();
+}
+
+Outcome Field::Handle(uint8_t key) {
+  s_.last_key = key;
+  if (s_.lead_state != 0) {
+    bool room = s_.lead_state == 2;
+    s_.lead_state = 0;
+    if (room) {
+      uint8_t pair[2] = {s_.pending_lead, key};
+      Insert(pair, 2);
+      return Outcome::kNextKey;
+    }
+    FieldBeep(system_);
+    return p_.stop_on_error == 1 ? Outcome::kFinish : Outcome::kNextKey;
+  }
+  if (IsLeadByteByTable(key)) {
+    s_.pending_lead = key;
+    s_.lead_state = s_.edit_position + 2u < size_ ? 2 : 1;
+    return Outcome::kNextKey;
+  }
+  if (key == kEnter) return Outcome::kFinish;
+  if (key == kDeletePrefix) {
+    uint8_t next = ReadKeyCode(system_);
+    if (next == 0) next = kEscape;
+    s_.last_key = next;
+    if (next == 'D') {
+      DeleteAt();
+      return Outcome::kNextKey;
+    }
+    return HandleFromTerminators(next);
+  }
+  return HandleFromTerminators(key);
+}
+
+Outcome Field::HandleFromTerminators(uint8_t key) {
+  if (IsTerminator(key)) return Outcome::kFinish;
+  switch (key) {
+    case kBackspace: DeleteBefore(); return Outcome::kNextKey;
+    case kLeft: MoveLeft(); return Outcome::kNextKey;
+    case kRight: MoveRight(); return Outcome::kNextKey;
+    case kHome: ClearField(); return Outcome::kNextKey;
+    case kEscape: {
+      uint8_t next;
+      do next = WaitForKeyCode(system_);  // a further Esc is a prefix again
+      while (next == kEscape);
+      s_.last_key = next;
+      if (next == 'D') {
+        DeleteAt();
+        return Outcome::kNextKey;
+      }
+      return HandleFromTerminators(next);
+    }
+    default: break;
+  }
+  if (key < 0x20) {
+    FieldBeep(system_);
+    return Outcome::kNextKey;
+  }
+  if (s_.edit_position + 1u < size_) {
+    Insert(&key, 1);
+    return Outcome::kNextKey;
+  }
+  return Refuse(key);
+}
+
+Outcome Field::Refuse(uint8_t key) {
+  s_.last_key = key;
+  FieldBeep(system_);
+  return p_.stop_on_error == 1 ? Outcome::kFinish : Outcome::kNextKey;
+}
+
+void Field::Insert(const uint8_t* bytes, unsigned count) {
+  unsigned from = s_.edit_position;
+  unsigned length = Length();
+  unsigned tail_length = length - from;
+  for (unsigned i = 0; i < tail_length; ++i) s_.tail[i] = s_.work[from + i];
+  for (unsigned i = 0; i < count; ++i) s_.work[from + i] = bytes[i];
+  unsigned position = from + count;
+  unsigned keep = tail_length;
+  if (position + keep > size_ - 1) keep = size_ - 1 - position;
+  for (unsigned i = 0; i < keep; ++i) s_.work[position + i] = s_.tail[i];
+  s_.work[position + keep] = 0;
+  // The text never ends in half a double-byte character.
+  if (keep > 0 && keep < tail_length && StartsDoubleByte(position + keep - 1)) s_.work[position + keep - 1] = 0;
+  s_.edit_position = static_cast<uint16_t>(position);
+  if (p_.display == 1) RedrawFrom(from);
+}
+
+void Field::DeleteBefore() {
+  unsigned position = s_.edit_position;
+  if (position == 0) {
+    FieldBeep(system_);
+    return;
+  }
+  unsigned width = DoubleByteBefore(position) ? 2 : 1;
+  unsigned length = Length();
+  for (unsigned i = position; i <= length; ++i) s_.work[i - width] = s_.work[i];
+  s_.edit_position = static_cast<uint16_t>(position - width);
+  if (p_.display == 1) RedrawFrom(s_.edit_position);
+}
+
+void Field::DeleteAt() {
+  unsigned position = s_.edit_position;
+  if (position + 1 >= size_ || s_.work[position] == 0) {
+    FieldBeep(system_);
+    return;
+  }
+  unsigned width = StartsDoubleByte(position) && s_.work[position + 1] != 0 ? 2 : 1;
+  unsigned length = Length();
+  for (unsigned i = position + width; i <= length; ++i) s_.work[i - width] = s_.work[i];
+  if (p_.display == 1) RedrawFrom(position);
+}
+
+void Field::MoveLeft() {
+  if (s_.edit_position == 0) {
+    FieldBeep(system_);
+    return;
+  }
+  if (p_.display != 1) return;
+  RemoveHighlight();
+  s_.edit_position = static_cast<uint16_t>(s_.edit_position - (DoubleByteBefore(s_.edit_position) ? 2 : 1));
+  FieldSetCursor(system_, s_.start_row, ColumnOf(s_.edit_position));
+  PutHighlight();
+}
+
+void Field::MoveRight() {
+  unsigned position = s_.edit_position;
+  if (position + 1 >= size_ || s_.work[position] == 0) {
+    FieldBeep(system_);
+    return;
+  }
+  if (p_.display != 1) return;
+  RemoveHighlight();
+  unsigned step = StartsDoubleByte(position) && s_.work[position + 1] != 0 ? 2 : 1;
+  s_.edit_position = static_cast<uint16_t>(position + step);
+  FieldSetCursor(system_, s_.start_row, ColumnOf(s_.edit_position));
+  PutHighlight();
+}
+
+void Field::ClearField() {
+  s_.work[0] = 0;
+  s_.edit_position = 0;
+  if (p_.display == 1) RedrawFrom(0);
+}
+
+void Field::RemoveHighlight() {
+  if (p_.highlight != 1 || highlight_row_ < 0) return;
+  uint8_t attribute = FieldDisplayAttribute(system_, p_.normal_attribute);
+  for (int i = 0; i < highlight_cells_; ++i)
+    FieldSetCellAttribute(system_, highlight_row_, highlight_column_ + i, attribute);
+  highlight_row_ = -1;
+}
+
+void Field::PutHighlight() {
+  if (p_.highlight != 1) return;
+  int row, column;
+  FieldGetCursor(system_, &row, &column);
+  highlight_row_ = row;
+  highlight_column_ = column;
+  highlight_cells_ = StartsDoubleByte(s_.edit_position) ? 2 : 1;
+  uint8_t attribute = FieldDisplayAttribute(system_, p_.highlight_attribute);
+  for (int i = 0; i < highlight_cells_; ++i) FieldSetCellAttribute(system_, row, column + i, attribute);
+  FieldSetCursor(system_, row, column);
+}
+
+// Blanks the field from a position on and draws the text behind it again.
+void Field::RedrawFrom(unsigned from) {
+  RemoveHighlight();
+  int row = s_.start_row;
+  FieldBlankCells(system_, row, ColumnOf(from), static_cast<int>(size_ - from));
+  FieldSetCursor(system_, row, ColumnOf(from));
+  for (unsigned i = from; s_.work[i] != 0; ++i) FieldPutCharAdvance(system_, s_.work[i]);
+  FieldSetCursor(system_, row, ColumnOf(s_.edit_position));
+  PutHighlight();
+}
+
+uint8_t Field::Finish() {
+  unsigned length = Length();
+  if (p_.text) {
+    for (unsigned i = 0; i < length; ++i) p_.text[i] = s_.work[i];
+    p_.text[length] = p_.end_byte;
+  }
+  s_.length = static_cast<uint16_t>(length);
+  s_.remembered_position = s_.edit_position;
+  int row, column;
+  FieldGetCursor(system_, &row, &column);
+  s_.cursor_row = static_cast<uint8_t>(row);
+  s_.cursor_column = static_cast<uint8_t>(column);
+  return s_.last_key;
+}
+
+}  // namespace
+
+uint8_t WaitForKeyCode(System& system) {
+  while (true) {
+    BackgroundStep(system);
+    uint8_t key = ReadKeyCode(system);
+    if (key != 0) return key;
+    system.platform.idle.Wait(10);
+  }
+}
+
+uint8_t LineInputField(System& system) {
+  Field field(system);
+  field.Start();
+  uint8_t mode = field.mode();
+  bool first = true;
+  while (true) {
+    uint8_t key;
+    if (first && (mode == kFieldGivenKey || mode == kFieldGivenKeyThenWait)) {
+      key = system.line_input.params.given_key;
+    } else if (mode == kFieldOneWaitingKey) {
+      key = ReadKeyCode(system);
+      if (key == 0) {
+        system.line_input.state.last_key = 0;
+        return field.Finish();
+      }
+    } else {
+      key = WaitForKeyCode(system);
+    }
+    first = false;
+    Outcome outcome = field.Handle(key);
+    if (outcome == Outcome::kFinish || mode == kFieldOneWaitingKey || mode == kFieldGivenKey)
+      return field.Finish();
+  }
+}
+
+}  // namespace peliotre
