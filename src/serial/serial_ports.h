@@ -1,8 +1,122 @@
 #pragma once
 // COM1 and COM2: channels, devices and the terminal-mode state of each port.
+//
+// Each port's I/O thread plays the UART and its interrupt handler; it shares
+// with the main loop only the SerialChannel (atomic counts and flags), the
+// stopped flag, the transmitter state and the StatusWord bits. The receive
+// head and the transmit tail belong to the thread, the receive tail and the
+// transmit head to the main loop.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/serial_device.h"
+#include "serial/line_settings.h"
 
 namespace peliotre {
 
-struct SerialPorts {};
+struct System;
+
+inline constexpr uint16_t kReceiveRingSize = 2048;
+inline constexpr uint16_t kTransmitRingSize = 1042;
+inline constexpr uint16_t kThrottleAbove = 1024;  // receive count that asks the peer to stop
+inline constexpr uint16_t kReleaseBelow = 512;    // receive count that lets it go on
+inline constexpr uint16_t kRoomWaitAbove = 1032;  // transmit count that makes a send wait
+inline constexpr uint16_t kSecondWaitFrom = 256;
+inline constexpr uint16_t kCtsWaitLimit = 65000;
+inline constexpr uint8_t kXon = 0x11;
+inline constexpr uint8_t kXoff = 0x13;
+
+// Modem-control bits as the UART's modem-control register holds them.
+namespace modem_control {
+inline constexpr uint8_t kDtr = 0x01;
+inline constexpr uint8_t kRts = 0x02;
+inline constexpr uint8_t kOut2 = 0x08;
+inline constexpr uint8_t kRunning = kDtr | kRts | kOut2;  // 0Bh
+inline constexpr uint8_t kThrottled = kDtr | kOut2;       // 09h: RTS dropped
+}  // namespace modem_control
+
+struct SerialChannel {
+  std::atomic<uint8_t> flow_mode{0};  // 0 none, 1 XON/XOFF, 2 RTS/CTS
+  std::atomic<bool> send_xon_pending{false};
+  std::atomic<bool> send_xoff_pending{false};
+  std::atomic<bool> receive_throttled{false};
+  std::atomic<uint16_t> receive_count{0};
+  uint16_t receive_head = 0;  // I/O thread
+  uint16_t receive_tail = 0;  // main loop
+  std::atomic<uint16_t> transmit_count{0};
+  uint16_t cts_wait_counter = 0;  // I/O thread
+  uint16_t transmit_head = 0;     // main loop
+  uint16_t transmit_tail = 0;     // I/O thread
+  std::atomic<bool> transmit_enabled{true};
+  uint8_t receive_ring[kReceiveRingSize]{};
+  uint8_t transmit_ring[kTransmitRingSize]{};
+};
+
+// What the bottom row says about a port's device.
+enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack };
+
+struct SerialPort {
+  SerialChannel channel;
+  LineSettings stored;   // the port's stored line settings
+  LineSettings applied;  // what the device was last programmed with
+  bool present = false;  // a device was opened at install (base address not 0)
+  std::atomic<bool> stopped{false};
+  std::atomic<uint8_t> transmitter_state{0};  // 0 sent or idle, 1 busy, 2 CTS low
+  bool overflow_wait_off = false;
+  uint8_t last_received = 0;
+
+  // The device side.
+  char device_path[256] = "";
+  std::unique_ptr<SerialDevice> device;
+  bool served_by_caller = false;  // in-memory lines: no I/O thread, tests pump
+  std::atomic<uint16_t>* status_word = nullptr;
+  uint16_t stopped_bit = 0;
+  std::mutex service_lock;  // the handler runs with it; clear and apply take it
+  std::thread io_thread;
+  std::atomic<bool> running{false};
+  int wake_fd = -1;      // the main loop's hand-over to the thread
+  int received_fd = -1;  // readable when the thread stored bytes or has news
+  std::atomic<bool> masked{true};
+  std::atomic<bool> transmit_requested{false};
+  std::atomic<bool> receive_stalled{false};
+  std::atomic<uint8_t> modem_control{0};
+  std::atomic<bool> modem_control_changed{false};
+  std::atomic<bool> device_lost{false};
+  std::atomic<LineNotice> notice{LineNotice::kNone};
+  char absent_reason[96] = "";
+
+  // The handler's own state (I/O thread only).
+  uint8_t interrupt_enable = 0;
+  uint8_t fifo[16]{};  // bytes handed to the transmitter, not yet taken by the device
+  uint8_t fifo_count = 0;
+};
+
+// Where a received byte goes beyond the screen: the log writer and the
+// program receive buffer fill these in; an empty hand-off is skipped.
+struct ReceiveHandOffs {
+  // log_selected: the port's bytes go to the log now (the other port is not
+  // the current one); the writer adds its own open-file and capture checks.
+  void (*log_byte)(System& system, int port, uint8_t byte, bool log_selected) = nullptr;
+  void (*program_restart)(System& system, int port) = nullptr;  // a byte arrived
+  void (*program_byte)(System& system, int port, uint8_t byte) = nullptr;
+  void (*program_idle)(System& system, int port) = nullptr;  // nothing arrived this turn
+};
+
+struct SerialPorts {
+  SerialPorts() = default;
+  SerialPorts(const SerialPorts&) = delete;
+  SerialPorts& operator=(const SerialPorts&) = delete;
+  ~SerialPorts();  // stops the I/O threads still running
+
+  SerialPort port[2];
+  // TransferIo: the caller of COM1's get and send is the background transfer.
+  bool transfer_io = false;
+  uint8_t owed_key = 0;      // second code of the last key, still to deliver
+  uint8_t logging_byte = 0;  // the byte being logged
+  ReceiveHandOffs hand_offs;
+};
 
 }  // namespace peliotre

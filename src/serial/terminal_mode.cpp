@@ -2,20 +2,120 @@
 
 #include "core/system.h"
 #include "screen/display.h"
+#include "serial/uart.h"
 
 namespace peliotre {
 
+namespace {
+
+struct KeyTranslation {
+  uint8_t scan_code;
+  uint8_t first;
+  uint8_t owed;  // 0: the key delivers one code
+};
+
+constexpr uint8_t kDeletePrefix = 0x1D;
+
+constexpr KeyTranslation kKeyTable[] = {
+    {scan::kF1, kCommandPrefix, 0},
+    {scan::kF1 + 1, kCommandPrefix, 'C'},  // F2
+    {scan::kF1 + 2, kCommandPrefix, 'F'},
+    {scan::kF1 + 3, kCommandPrefix, 'B'},
+    {scan::kF1 + 4, kCommandPrefix, 'A'},
+    {scan::kF1 + 5, kCommandPrefix, 'L'},
+    {scan::kF1 + 6, kCommandPrefix, 'M'},
+    {scan::kF1 + 7, kCommandPrefix, 'O'},
+    {scan::kF1 + 8, kCommandPrefix, 'K'},
+    {scan::kF10, kCommandPrefix, 'N'},
+    {scan::kAltH, kCommandPrefix, 'S'},
+    {scan::kPgUp, kCommandPrefix, 0x15},
+    {scan::kPgDn, kCommandPrefix, 0x04},
+    {scan::kUp, 0x0B, 0},
+    {scan::kDown, 0x0A, 0},
+    {scan::kLeft, 0x02, 0},
+    {scan::kRight, 0x0C, 0},
+    {scan::kHome, 0x1A, 0},
+    {scan::kDelete, kDeletePrefix, 'D'},
+};
+
+void Show(System& system, uint8_t byte) {
+  DisplayByte(system.screen, byte);
+  if (byte == '\r' && system.options.lf_add) DisplayByte(system.screen, '\n');
+}
+
+}  // namespace
+
 uint8_t ReadKeyCode(System& system) {
-  uint16_t key = system.platform.keyboard.ReadKey();
-  return static_cast<uint8_t>(key & 0xFF);
+  SerialPorts& serial = system.serial;
+  if (serial.owed_key != 0) {
+    uint8_t owed = serial.owed_key;
+    serial.owed_key = 0;
+    return owed;
+  }
+  Keyboard& keyboard = system.platform.keyboard;
+  if (!keyboard.KeyWaiting()) return 0;
+  uint16_t key = keyboard.ReadKey();
+  if (key == 0) return 0;  // Ctrl+Break
+  uint8_t character = static_cast<uint8_t>(key & 0xFF);
+  if (character != 0 && character != 0xE0) return character;
+  uint8_t scan_code = static_cast<uint8_t>(key >> 8);
+  for (const KeyTranslation& entry : kKeyTable) {
+    if (entry.scan_code != scan_code) continue;
+    serial.owed_key = entry.owed;
+    return entry.first;
+  }
+  return scan_code;
+}
+
+void SendToCurrentPort(System& system, uint8_t byte) {
+  uint8_t current = system.options.current_port;
+  if (current != 1) {
+    bool transfer_io = system.serial.transfer_io;
+    system.serial.transfer_io = false;
+    SendByte(system, 0, byte);
+    system.serial.transfer_io = transfer_io;
+  }
+  if (current != 0) SendByte(system, 1, byte);
 }
 
 void HandTypedKey(System& system, uint8_t key) {
-  if (system.options.local_echo) DisplayByte(system.screen, key);
+  if (system.options.key_send) SendToCurrentPort(system, key);
+  if (!system.options.local_echo) return;
+  DisplayByte(system.screen, key);
+  if (key == '\r') DisplayByte(system.screen, '\n');
 }
 
-void SendToCurrentPort(System&, uint8_t) {}
+void ProcessReceive(System& system, int port) {
+  port &= 1;
+  const int other = 1 - port;
+  Options& options = system.options;
+  SerialPorts& serial = system.serial;
+  const ReceiveHandOffs& hand_offs = serial.hand_offs;
 
-void ProcessReceive(System&, int) {}
+  bool transfer_io = serial.transfer_io;
+  serial.transfer_io = false;
+  uint16_t got = GetByte(system, port);
+  if (got == kNoByte) {
+    serial.transfer_io = transfer_io;
+    if (options.program_running && hand_offs.program_idle) hand_offs.program_idle(system, port);
+    return;
+  }
+  uint8_t byte = static_cast<uint8_t>(got);
+  if (hand_offs.program_restart) hand_offs.program_restart(system, port);
+  if (options.repeat_on) SendByte(system, other, byte);
+  serial.transfer_io = transfer_io;
+
+  serial.port[port].last_received = byte;
+  serial.logging_byte = byte;
+  if (hand_offs.log_byte) hand_offs.log_byte(system, port, byte, options.current_port != other);
+  if (options.program_running && hand_offs.program_byte) hand_offs.program_byte(system, port, byte);
+
+  if (options.current_port == other) return;
+  if (options.program_running && options.receive_display_off) return;
+  if (byte == 0) return;
+  Show(system, byte);
+}
+
+uint8_t LastReceivedByte(const System& system, int port) { return system.serial.port[port & 1].last_received; }
 
 }  // namespace peliotre

@@ -7,8 +7,9 @@ namespace peliotre {
 
 struct System;
 
-// The next key code (Part of the key table: characters, 1Ch + letter for the
-// function keys, 1Dh + "D" for Del), or 0 when no key is waiting.
+// The next key code (characters as themselves, 1Ch + command letter for the
+// function keys, 1Dh + "D" for Del, the cursor keys as control codes), or 0
+// when no key is waiting. A second code owed by the last key comes first.
 uint8_t ReadKeyCode(System& system);
 // A typed key: sent on the current port when KeySend, shown when LocalEcho.
 void HandTypedKey(System& system, uint8_t key);
@@ -16,5 +17,7 @@ void HandTypedKey(System& system, uint8_t key);
 void SendToCurrentPort(System& system, uint8_t byte);
 // At most one received byte of the port (0 COM1, 1 COM2).
 void ProcessReceive(System& system, int port);
+// The last byte received on the port (0 COM1, 1 COM2).
+uint8_t LastReceivedByte(const System& system, int port);
 
 }  // namespace peliotre

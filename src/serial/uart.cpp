@@ -1,13 +1,577 @@
 #include "serial/uart.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/timers.h"
 #include "core/system.h"
+#include "serial/line_notice.h"
 
 namespace peliotre {
 
-void InstallPorts(System&) {}
-void ProgramPorts(System&) {}
-void UninstallPorts(System&) {}
-void KickTransmitters(System&) {}
-bool ReceiveWaiting(System&) { return false; }
+namespace {
+
+constexpr size_t kReadChunk = 256;
+
+bool TransferRuns(const System& system) {
+  return system.transfer.receive_running || system.transfer.send_running;
+}
+
+void Signal(int fd) {
+  if (fd < 0) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  uint64_t value;
+  [[maybe_unused]] ssize_t n = read(fd, &value, sizeof value);
+}
+
+LineFormat FormatOf(const LineSettings& settings) {
+  LineFormat format;
+  format.baud = 115200u / DivisorOf(settings.baud_index);
+  format.data_bits = (settings.settings & settings_bit::kDataBits) == settings_bit::kDataBits ? 8 : 7;
+  format.parity = !(settings.settings & settings_bit::kParity) ? 0 : (settings.settings & settings_bit::kEvenParity) ? 2 : 1;
+  format.stop_bits = (settings.settings & settings_bit::kTwoStopBits) ? 2 : 1;
+  return format;
+}
+
+void WriteModemLines(SerialPort& p, uint8_t value) {
+  p.modem_control = value;
+  if (p.device && p.device->IsOpen()) {
+    p.device->SetModemLines(value & modem_control::kDtr, value & modem_control::kRts);
+  }
+}
+
+// --- The handler, run by the I/O thread with the service lock held. ---
+
+struct Round {
+  SerialPort& port;
+  uint8_t modem_status = 0;
+  bool stored = false;
+  bool device_busy = false;
+};
+
+// Receive part of one interrupt: the byte is consumed by XON/XOFF or stored.
+void ReceiveStep(Round& r, uint8_t byte) {
+  SerialChannel& ch = r.port.channel;
+  uint8_t mode = ch.flow_mode;
+  if (mode == 1 && (byte == kXoff || byte == kXon)) {
+    ch.transmit_enabled = byte == kXon;
+    return;
+  }
+  if (ch.receive_count < kReceiveRingSize) {
+    ch.receive_ring[ch.receive_head] = byte;
+    ch.receive_head = static_cast<uint16_t>((ch.receive_head + 1) % kReceiveRingSize);
+    ++ch.receive_count;
+    r.stored = true;
+  }
+  if (ch.receive_count > kThrottleAbove && mode != 0 && !ch.receive_throttled) {
+    // The request to the peer comes first, so that the main loop, once it
+    // sees the throttle, always finds something to undo.
+    if (mode == 1) ch.send_xoff_pending = true;
+    if (mode == 2) WriteModemLines(r.port, modem_control::kThrottled);
+    ch.receive_throttled = true;
+  }
+}
+
+// The byte the transmitter takes next, or false when it takes none. Our own
+// XON or XOFF goes out even while the peer holds us: held data must not keep
+// our throttle request back, or two sides that throttle each other would
+// wait for ever.
+bool NextTransmitByte(SerialChannel& ch, uint8_t* byte) {
+  if (ch.send_xon_pending.exchange(false)) {
+    *byte = kXon;
+    return true;
+  }
+  if (ch.send_xoff_pending.exchange(false)) {
+    *byte = kXoff;
+    return true;
+  }
+  if (!ch.transmit_enabled || ch.transmit_count == 0) return false;
+  *byte = ch.transmit_ring[ch.transmit_tail];
+  ch.transmit_tail = static_cast<uint16_t>((ch.transmit_tail + 1) % kTransmitRingSize);
+  --ch.transmit_count;
+  return true;
+}
+
+// Transmitter part of one interrupt: at most one byte to the FIFO; the
+// interrupt-enable choice at the end says whether to come back at once.
+void TransmitStep(Round& r) {
+  SerialPort& p = r.port;
+  SerialChannel& ch = p.channel;
+  uint8_t state = 0;
+  if (!(r.modem_status & modem_bit::kCts)) {
+    state = 2;  // transmission always waits for CTS, whatever the flow mode
+  } else if (r.device_busy || p.fifo_count == sizeof p.fifo) {
+    state = 1;
+  }
+  p.transmitter_state = state;
+  if (state == 0) {
+    uint8_t byte;
+    if (!NextTransmitByte(ch, &byte)) {
+      p.interrupt_enable = 0x01;
+      return;
+    }
+    ch.cts_wait_counter = 0;
+    p.fifo[p.fifo_count++] = byte;
+  }
+  if (ch.transmit_count == 0) {
+    p.interrupt_enable = 0x01;
+  } else if (state == 0) {
+    p.interrupt_enable = 0x03;
+  } else if (++ch.cts_wait_counter > kCtsWaitLimit) {
+    ch.cts_wait_counter = 0;
+    p.stopped = true;
+    if (p.status_word) p.status_word->fetch_or(p.stopped_bit);
+    p.interrupt_enable = 0x00;
+  } else {
+    p.interrupt_enable = state == 1 ? 0x03 : 0x01;
+  }
+}
+
+// One interrupt of the UART: a received byte (or none), then the transmitter.
+void Interrupt(Round& r, const uint8_t* received) {
+  r.port.interrupt_enable = 0;
+  if (r.port.stopped) return;
+  if (received) ReceiveStep(r, *received);
+  TransmitStep(r);
+}
+
+void MarkDeviceLost(SerialPort& p) {
+  p.device->Close();
+  p.device_lost = true;
+  p.fifo_count = 0;
+  p.notice = LineNotice::kGone;
+}
+
+bool TryReopen(SerialPort& p) {
+  if (!p.device_lost || !p.device->CanReopen()) return false;
+  if (p.device->Open() != 0) return false;
+  p.device->Configure(FormatOf(p.applied));
+  WriteModemLines(p, p.modem_control);
+  p.device_lost = false;
+  p.notice = LineNotice::kBack;
+  return true;
+}
+
+// Hands the FIFO to the device. false: the device went away.
+bool FlushFifo(SerialPort& p) {
+  if (p.fifo_count == 0) return true;
+  long n = p.device->Write(p.fifo, p.fifo_count);
+  if (n < 0) return false;
+  std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
+  p.fifo_count = static_cast<uint8_t>(p.fifo_count - n);
+  return true;
+}
+
+// One round: what the UART received since the last round, each byte an
+// interrupt of its own, then transmitter interrupts while the transmitter
+// wants more and can take it. Returns true when bytes were stored or the
+// port has news for the main loop.
+bool ServiceRound(SerialPort& p, bool hang_up) {
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  if (!p.present || p.masked) return false;
+  SerialDevice& device = *p.device;
+  if (!device.IsOpen() && !TryReopen(p)) return false;
+  bool news = p.notice != LineNotice::kNone;
+  if (p.modem_control_changed.exchange(false)) WriteModemLines(p, p.modem_control);
+  if (p.stopped) return news;
+  if (!FlushFifo(p)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  Round r{p};
+  r.modem_status = device.ModemStatus();
+  r.device_busy = device.OutputBusy();
+
+  uint8_t chunk[kReadChunk];
+  size_t room = kReceiveRingSize - p.channel.receive_count;
+  long n = room > 0 ? device.Read(chunk, std::min(room, kReadChunk)) : 0;
+  if (n < 0 || (hang_up && n == 0)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
+  if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
+  while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo) {
+    Interrupt(r, nullptr);
+  }
+  if (!FlushFifo(p)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  return r.stored || news;
+}
+
+// The main loop's hand-over to the handler (the interrupt-enable write of
+// the PC): a wake-up of the I/O thread, or the handler at once for a line
+// served by its caller.
+void Wake(SerialPort& p) {
+  if (!p.present) return;
+  if (p.served_by_caller) {
+    ServiceRound(p, false);
+  } else {
+    Signal(p.wake_fd);
+  }
+}
+
+int PollTimeout(SerialPort& p, pollfd* device_poll) {
+  SerialDevice& device = *p.device;
+  device_poll->fd = -1;
+  device_poll->events = 0;
+  if (p.masked) return -1;
+  if (!device.IsOpen()) return p.device_lost && device.CanReopen() ? 500 : -1;
+  if (p.stopped) return -1;
+  short events = 0;
+  int timeout = -1;
+  if (p.channel.receive_count < kReceiveRingSize) {
+    events |= POLLIN;
+  } else {
+    p.receive_stalled = true;
+  }
+  if (p.fifo_count > 0) events |= POLLOUT;
+  uint8_t state = p.transmitter_state;
+  if (p.channel.transmit_count > 0 && state != 0) {
+    // CTS low: look at the line again soon, as the PC's main loop kicked the
+    // transmitter every turn. Busy: the device drains at the line speed.
+    timeout = state == 2 ? 1 : 2;
+    p.transmit_requested = true;
+  }
+  if (device.Fd() >= 0) {
+    device_poll->fd = device.Fd();
+    device_poll->events = events;
+  } else if ((events & POLLIN) && device.InputWaiting()) {
+    timeout = 0;
+  }
+  if (p.interrupt_enable == 0x03 && state == 0 && p.fifo_count < sizeof p.fifo) timeout = 0;
+  return timeout;
+}
+
+void IoThread(SerialPort* port) {
+  SerialPort& p = *port;
+  while (p.running) {
+    pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
+    int timeout = PollTimeout(p, &fds[1]);
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
+    if (!p.running) break;
+    bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (ServiceRound(p, hang_up)) Signal(p.received_fd);
+  }
+}
+
+void StopThread(SerialPort& p) {
+  if (!p.io_thread.joinable()) return;
+  p.running = false;
+  Signal(p.wake_fd);
+  p.io_thread.join();
+}
+
+void CloseWakeFds(System& system, SerialPort& p) {
+  if (p.received_fd >= 0) {
+    system.platform.idle.Unwatch(p.received_fd);
+    close(p.received_fd);
+  }
+  if (p.wake_fd >= 0) close(p.wake_fd);
+  p.received_fd = p.wake_fd = -1;
+}
+
+void RegisterWait(System& system, uint8_t n) {
+  // The register writes of the PC each wanted a short settling time.
+  BusyLoop(system.platform.clock, static_cast<uint16_t>(20 + 2 * n));
+}
+
+const char* DefaultPath(int port) {
+  const char* env = std::getenv(port == 0 ? "PELIOTRE_COM1" : "PELIOTRE_COM2");
+  if (env && *env) return env;
+  return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+void CreateDevice(SerialPort& p, int port) {
+  if (p.device) return;
+  if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(port));
+  if (std::strcmp(p.device_path, "none") == 0) return;
+  if (std::strcmp(p.device_path, "loopback") == 0) {
+    p.device = std::make_unique<LoopbackDevice>();
+  } else {
+    p.device = std::make_unique<TtyDevice>(p.device_path);
+  }
+}
+
+SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
+
+}  // namespace
+
+SerialPorts::~SerialPorts() {
+  for (SerialPort& p : port) StopThread(p);
+}
+
+void ConfigurePortDevice(System& system, int port, const char* path) {
+  SerialPort& p = PortOf(system, port);
+  std::snprintf(p.device_path, sizeof p.device_path, "%s", path ? path : "");
+  p.device.reset();
+  p.served_by_caller = false;
+}
+
+MemoryDevice& AttachMemoryDevice(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  auto device = std::make_unique<MemoryDevice>();
+  MemoryDevice& line = *device;
+  p.device = std::move(device);
+  std::snprintf(p.device_path, sizeof p.device_path, "memory");
+  p.served_by_caller = true;
+  return line;
+}
+
+void InstallPort(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (p.present) return;
+  p.status_word = &system.options.status_word;
+  p.stopped_bit = port == 0 ? status_bit::kCom1Stopped : status_bit::kCom2Stopped;
+  CreateDevice(p, port);
+  p.masked = true;
+  p.device_lost = false;
+  p.fifo_count = 0;
+  p.interrupt_enable = 0;
+  if (!p.device) return;  // "none": no port, nothing to say
+  if (p.device->Open() != 0) {
+    std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", p.device->error_text());
+    p.notice = LineNotice::kAbsent;
+    return;
+  }
+  p.present = true;
+  ClearRings(system, port);
+  ClearFlowState(system, port);
+  AllowTransmit(system, port);
+  if (p.served_by_caller) return;
+  p.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  p.received_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  system.platform.idle.Watch(p.received_fd);
+  p.running = true;
+  p.io_thread = std::thread(IoThread, &p);
+}
+
+void UninstallPort(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+    WriteModemLines(p, 0);  // DTR, RTS and OUT2 off
+    p.interrupt_enable = 0;
+  }
+  StopThread(p);
+  CloseWakeFds(system, p);
+  p.device->Close();
+  p.present = false;
+}
+
+void InstallPorts(System& system) {
+  InstallPort(system, 0);
+  InstallPort(system, 1);
+}
+
+void ProgramPorts(System& system) {
+  for (int port = 0; port < 2; ++port) ApplySettings(system, port, PortOf(system, port).stored);
+}
+
+void UninstallPorts(System& system) {
+  UninstallPort(system, 0);
+  UninstallPort(system, 1);
+}
+
+void KickTransmitters(System& system) {
+  for (int port = 0; port < 2; ++port) {
+    SerialPort& p = PortOf(system, port);
+    if (p.notice != LineNotice::kNone) ShowLineNotice(system, port, p.notice.exchange(LineNotice::kNone));
+    Kick(system, port);
+  }
+}
+
+bool ReceiveWaiting(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    if (p.present && p.channel.receive_count > 0) return true;
+  }
+  return false;
+}
+
+bool PortPresent(const System& system, int port) { return system.serial.port[port & 1].present; }
+bool PortStopped(const System& system, int port) { return system.serial.port[port & 1].stopped; }
+
+void ClearRings(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  SerialChannel& ch = p.channel;
+  ch.receive_count = 0;
+  ch.receive_head = ch.receive_tail = 0;
+  ch.transmit_count = 0;
+  ch.transmit_head = ch.transmit_tail = 0;
+}
+
+void ClearFlowState(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  p.channel.send_xon_pending = false;
+  p.channel.send_xoff_pending = false;
+  p.channel.receive_throttled = false;
+}
+
+void AllowTransmit(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  p.channel.transmit_enabled = true;
+}
+
+void RestartPort(System& system, int port) {
+  ClearRings(system, port);
+  ClearFlowState(system, port);
+  AllowTransmit(system, port);
+}
+
+uint16_t GetByte(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (port == 0 && TransferRuns(system) && !system.serial.transfer_io) {
+    Kick(system, port);
+    return kNoByte;
+  }
+  SerialChannel& ch = p.channel;
+  if (!p.present || ch.receive_count == 0) {
+    Kick(system, port);
+    return kNoByte;
+  }
+  uint8_t byte = ch.receive_ring[ch.receive_tail];
+  ch.receive_tail = static_cast<uint16_t>((ch.receive_tail + 1) % kReceiveRingSize);
+  uint16_t count = --ch.receive_count;
+  bool wake = p.receive_stalled.exchange(false);
+  if (count < kReleaseBelow && ch.receive_throttled) {
+    ch.receive_throttled = false;
+    uint8_t mode = ch.flow_mode;
+    if (mode == 1) {
+      // An XOFF that never went out needs no XON: taking it back keeps the
+      // peer from being left stopped by an XOFF sent after our XON.
+      if (!ch.send_xoff_pending.exchange(false)) ch.send_xon_pending = true;
+    } else if (mode == 2) {
+      p.modem_control = modem_control::kRunning;
+      p.modem_control_changed = true;
+    }
+    wake = true;
+  }
+  if (wake) Wake(p);
+  Kick(system, port);
+  return byte;
+}
+
+void PutByte(System& system, int port, uint8_t byte) {
+  SerialPort& p = PortOf(system, port);
+  SerialChannel& ch = p.channel;
+  if (ch.transmit_count < kTransmitRingSize) {
+    ch.transmit_ring[ch.transmit_head] = byte;
+    ch.transmit_head = static_cast<uint16_t>((ch.transmit_head + 1) % kTransmitRingSize);
+    ++ch.transmit_count;
+  }
+  p.transmit_requested = true;
+  Wake(p);
+}
+
+void Kick(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (p.channel.transmit_count == 0 || p.stopped || p.transmitter_state != 2) return;
+  p.transmit_requested = true;
+  Wake(p);
+}
+
+void SendByte(System& system, int port, uint8_t byte) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present || p.stopped) return;
+  if (port == 0 && TransferRuns(system) && !system.serial.transfer_io) return;
+  Clock& clock = system.platform.clock;
+  if (p.transmitter_state != 0) BusyLoop(clock, 50000);
+  uint16_t pacing = static_cast<uint16_t>(static_cast<uint8_t>(system.options.pacing_factor - 13) * 125);
+  if (p.channel.transmit_count > kRoomWaitAbove) {
+    if (!p.overflow_wait_off) {
+      ClockPause(clock, 50);
+      if (p.channel.transmit_count >= kSecondWaitFrom) ClockPause(clock, 50);
+      if (p.channel.transmit_count > kRoomWaitAbove) p.overflow_wait_off = true;
+    }
+  } else {
+    p.overflow_wait_off = false;
+  }
+  BusyLoop(clock, pacing);
+  PutByte(system, port, byte);
+  Kick(system, port);
+}
+
+void ApplySettings(System& system, int port, const LineSettings& settings) {
+  SerialPort& p = PortOf(system, port);
+  p.stopped = false;
+  system.options.status_word.fetch_and(static_cast<uint16_t>(~(port == 0 ? status_bit::kCom1Stopped
+                                                                          : status_bit::kCom2Stopped)));
+  if (!p.present) return;
+  uint8_t pacing = system.options.pacing_factor;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+    p.applied = settings;
+    p.channel.flow_mode = FlowModeOf(settings);
+    if (p.device->IsOpen()) p.device->Configure(FormatOf(settings));
+    WriteModemLines(p, modem_control::kRunning);
+    p.interrupt_enable = 0x01;
+  }
+  // Divisor latch, divisor high and low, line control, modem control and
+  // interrupt enable: six register writes.
+  for (int write = 0; write < 6; ++write) RegisterWait(system, pacing);
+  p.masked = false;
+  p.transmit_requested = true;
+  Wake(p);
+}
+
+void LineCut(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+    WriteModemLines(p, 0);
+  }
+  TickPause(system.platform.clock);
+  RestartPort(system, port);
+  ApplySettings(system, port, p.stored);
+}
+
+void SendBreak(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  bool was_masked;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    was_masked = p.masked.exchange(true);
+    if (p.device->IsOpen()) p.device->SetBreak(true);
+  }
+  system.platform.clock.Sleep(std::chrono::microseconds(150'000));
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    if (p.device->IsOpen()) p.device->SetBreak(false);
+    p.masked = was_masked;
+  }
+  Wake(p);
+}
+
+uint8_t ModemStatusOf(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return 0;
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  return p.device->IsOpen() ? p.device->ModemStatus() : 0;
+}
+
+void ServicePort(System& system, int port) { ServiceRound(PortOf(system, port), false); }
 
 }  // namespace peliotre

@@ -1,21 +1,72 @@
 #pragma once
-// The UART driver of COM1 and COM2.
+// The UART driver of COM1 and COM2. Ports are numbered 0 (COM1) and 1 (COM2).
 #include <cstdint>
+
+#include "serial/line_settings.h"
 
 namespace peliotre {
 
 struct System;
+class MemoryDevice;
+
+inline constexpr uint16_t kNoByte = 0xFFFF;
+
+// The device of a port, before InstallPorts: a tty path, "loopback" or
+// "none". Without a call, $PELIOTRE_COM1 / $PELIOTRE_COM2, else /dev/ttyS0
+// and /dev/ttyS1.
+void ConfigurePortDevice(System& system, int port, const char* path);
+// An in-memory line instead of a device (tests). It has no I/O thread: the
+// caller runs the handler with ServicePort.
+MemoryDevice& AttachMemoryDevice(System& system, int port);
 
 // Install both drivers (COM1 first), clear their rings and flow state and
 // allow them to transmit.
 void InstallPorts(System& system);
 // Program both UARTs from their stored line settings (COM1 first).
 void ProgramPorts(System& system);
-// Uninstall COM1 then COM2: modem lines dropped.
+// Uninstall COM1 then COM2: modem lines dropped, devices closed.
 void UninstallPorts(System& system);
-// The transmitter kick of both ports, once per main-loop turn.
+// The transmitter kick of both ports, once per main-loop turn; also shows
+// what the bottom row has to say about a port's device.
 void KickTransmitters(System& system);
 // Whether any port has received bytes waiting (the main loop does not sleep).
 bool ReceiveWaiting(System& system);
+
+void InstallPort(System& system, int port);
+void UninstallPort(System& system, int port);
+bool PortPresent(const System& system, int port);
+bool PortStopped(const System& system, int port);
+
+void ClearRings(System& system, int port);
+void ClearFlowState(System& system, int port);
+void AllowTransmit(System& system, int port);
+// Rings and flow state cleared, transmit allowed: what the settings dialog's
+// completion does before it applies.
+void RestartPort(System& system, int port);
+
+// The next received byte, or kNoByte. On COM1 nothing arrives while a
+// background transfer runs unless the caller is the transfer (TransferIo).
+uint16_t GetByte(System& system, int port);
+// Appends to the transmit ring; a full ring loses the byte.
+void PutByte(System& system, int port, uint8_t byte);
+// The paced send used by everyone (COM1 honours TransferIo as GetByte does).
+void SendByte(System& system, int port, uint8_t byte);
+void Kick(System& system, int port);
+
+// Programs the line from the settings and clears the stopped state; the
+// rings and the flow state stay as they are.
+void ApplySettings(System& system, int port, const LineSettings& settings);
+// DTR dropped for about 1.1 s, rings and flow state cleared, the stored
+// settings applied again.
+void LineCut(System& system, int port);
+// A break held for 150 ms.
+void SendBreak(System& system, int port);
+// The modem-status lines of the port (modem_bit values); 0 when absent.
+uint8_t ModemStatusOf(System& system, int port);
+
+// One round of the port's handler: bytes from the device into the receive
+// ring, the transmit ring to the device. The I/O thread's work; tests call it
+// for in-memory lines.
+void ServicePort(System& system, int port);
 
 }  // namespace peliotre

@@ -1,0 +1,177 @@
+#pragma once
+// The devices behind COM1 and COM2: a tty (a real serial port or a pty
+// slave), a loopback plug, and an in-memory line for tests. Every call is
+// non-blocking; the port's I/O thread (or a test) decides when to call.
+#include <cstddef>
+#include <cstdint>
+
+namespace peliotre {
+
+// Modem-status bits, as the UART's modem-status register shows them.
+namespace modem_bit {
+inline constexpr uint8_t kCts = 0x10;
+inline constexpr uint8_t kDsr = 0x20;
+inline constexpr uint8_t kRi = 0x40;
+inline constexpr uint8_t kDcd = 0x80;
+}  // namespace modem_bit
+
+struct LineFormat {
+  uint32_t baud = 9600;
+  uint8_t data_bits = 8;  // 7 or 8
+  uint8_t parity = 0;     // 0 none, 1 odd, 2 even
+  uint8_t stop_bits = 1;  // 1 or 2
+  bool operator==(const LineFormat&) const = default;
+};
+
+// Results of Read and Write below 0.
+inline constexpr long kDeviceGone = -1;
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+  // 0 opened, 1 missing or refused (the reason is in error_text()).
+  virtual uint8_t Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // A descriptor to poll for input, or -1 when the device has none.
+  virtual int Fd() const { return -1; }
+  // Bytes read (0: nothing waiting), or kDeviceGone.
+  virtual long Read(uint8_t* buffer, size_t size) = 0;
+  // Bytes accepted (0: the device cannot take more now), or kDeviceGone.
+  virtual long Write(const uint8_t* buffer, size_t size) = 0;
+  // Whether bytes already written still wait in the device's own buffer, so
+  // that a byte written now would not go out soon (the holding register is
+  // not empty).
+  virtual bool OutputBusy() { return false; }
+  // Whether bytes wait to be read, for devices without a descriptor.
+  virtual bool InputWaiting() { return false; }
+  virtual void Configure(const LineFormat& format) = 0;
+  virtual void SetModemLines(bool dtr, bool rts) = 0;
+  // modem_bit values; a device without modem lines reports CTS, DSR and DCD on.
+  virtual uint8_t ModemStatus() = 0;
+  virtual void SetBreak(bool on) = 0;
+  // Whether a device that went away may come back (a tty path can).
+  virtual bool CanReopen() const { return false; }
+  const char* error_text() const { return error_text_; }
+
+ protected:
+  void SetError(const char* text);
+  char error_text_[96] = "";
+};
+
+// A tty by path: raw mode, CLOCAL, CREAD, exclusive, close-on-exec.
+class TtyDevice final : public SerialDevice {
+ public:
+  explicit TtyDevice(const char* path);
+  ~TtyDevice() override { Close(); }
+  TtyDevice(const TtyDevice&) = delete;
+  TtyDevice& operator=(const TtyDevice&) = delete;
+
+  uint8_t Open() override;
+  void Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  int Fd() const override { return fd_; }
+  long Read(uint8_t* buffer, size_t size) override;
+  long Write(const uint8_t* buffer, size_t size) override;
+  bool OutputBusy() override;
+  void Configure(const LineFormat& format) override;
+  void SetModemLines(bool dtr, bool rts) override;
+  uint8_t ModemStatus() override;
+  void SetBreak(bool on) override;
+  bool CanReopen() const override { return true; }
+
+ private:
+  char path_[256] = "";
+  int fd_ = -1;
+  bool has_modem_lines_ = true;
+};
+
+// What is sent comes back, as through a loopback plug (TxD to RxD, RTS to CTS).
+class LoopbackDevice final : public SerialDevice {
+ public:
+  uint8_t Open() override {
+    open_ = true;
+    return 0;
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  long Read(uint8_t* buffer, size_t size) override;
+  long Write(const uint8_t* buffer, size_t size) override;
+  bool InputWaiting() override { return count_ > 0; }
+  void Configure(const LineFormat&) override {}
+  void SetModemLines(bool, bool rts) override { rts_ = rts; }
+  uint8_t ModemStatus() override {
+    return static_cast<uint8_t>((rts_ ? modem_bit::kCts : 0) | modem_bit::kDsr | modem_bit::kDcd);
+  }
+  void SetBreak(bool) override {}
+
+ private:
+  static constexpr size_t kSize = 4096;
+  uint8_t bytes_[kSize]{};
+  size_t head_ = 0, count_ = 0;
+  bool open_ = false;
+  bool rts_ = false;
+};
+
+// An in-memory line for tests: the test feeds what the peer sends, reads what
+// was written, and sets the modem lines. Two such lines can be cabled to each
+// other; the cable holds a few bytes, as a UART's FIFO does.
+class MemoryDevice final : public SerialDevice {
+ public:
+  static constexpr size_t kInputSize = 65536;
+
+  uint8_t Open() override;
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  long Read(uint8_t* buffer, size_t size) override;
+  long Write(const uint8_t* buffer, size_t size) override;
+  bool OutputBusy() override { return busy; }
+  bool InputWaiting() override { return input_count_ > 0; }
+  void Configure(const LineFormat& line) override {
+    format = line;
+    ++configure_count;
+  }
+  void SetModemLines(bool dtr_on, bool rts_on) override {
+    dtr = dtr_on;
+    rts = rts_on;
+  }
+  uint8_t ModemStatus() override {
+    return static_cast<uint8_t>((cts ? modem_bit::kCts : 0) | modem_bit::kDsr | modem_bit::kDcd);
+  }
+  void SetBreak(bool on) override {
+    breaking = on;
+    if (on) ++break_count;
+  }
+  bool CanReopen() const override { return true; }
+
+  // What the peer sends; returns the bytes taken (all unless the input is full).
+  size_t Feed(const uint8_t* bytes, size_t size);
+  size_t Feed(const char* text);
+  // Cables this line's output to the other's input, with room for
+  // cable_size bytes in flight.
+  void CableTo(MemoryDevice* other, size_t cable_size) {
+    peer_ = other;
+    cable_size_ = cable_size;
+  }
+  size_t InputCount() const { return input_count_; }
+
+  // The device state a test looks at or changes.
+  uint8_t output[65536]{};
+  size_t output_count = 0;
+  LineFormat format{};
+  int configure_count = 0;
+  bool dtr = false, rts = false, cts = true, breaking = false;
+  int break_count = 0;
+  bool busy = false;     // the device's output buffer is full
+  bool gone = false;     // reads and writes report the device gone
+  bool missing = false;  // Open fails
+
+ private:
+  uint8_t input_[kInputSize]{};
+  size_t input_head_ = 0, input_count_ = 0;
+  MemoryDevice* peer_ = nullptr;
+  size_t cable_size_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace peliotre
