@@ -1,5 +1,6 @@
 #pragma once
 // The interpreter: one command per main-loop turn.
+#include <cstdint>
 
 namespace peliotre {
 
@@ -12,5 +13,17 @@ void StartRequestedProgram(System& system);
 // Start-up: load the named program in the loader's start-up mode and start
 // it when it loads without error. false when the file does not open.
 bool LoadStartupProgram(System& system, const char* name);
+
+// Ends the program and resets the interpreter state; the memories, switches
+// and script files survive only with load option R.
+void StopProgram(System& system);
+
+// The handler contract.
+void FinishCommand(System& system);
+void SkipNext(System& system);
+// A jump to a line index, as a distance from the current line.
+void JumpToLine(System& system, unsigned target);
+// A jump by a JumpReference: direction 1 forward, 2 backward.
+void JumpBy(System& system, uint8_t direction, uint16_t distance);
 
 }  // namespace peliotre

@@ -1,8 +1,142 @@
 #pragma once
 // The script language's state: program store, memories, interpreter state.
+// Everything is fixed-size and lives for the whole run.
+#include <cstddef>
+#include <cstdint>
 
 namespace peliotre {
 
-struct Script {};
+// --- The program store -------------------------------------------------
+
+inline constexpr unsigned kProgramTextSize = 51200;
+inline constexpr unsigned kLineTableSize = 5632;
+inline constexpr unsigned kMaxCommandCount = kLineTableSize - 1;
+
+struct ProgramStore {
+  // CommandRecords back to back. The extra byte after the area is always 0,
+  // so that no scan of a damaged argument can run past the store.
+  uint8_t text[kProgramTextSize + 1] = {};
+  uint16_t line_table[kLineTableSize] = {};  // offset of each line's code byte
+  uint16_t command_count = 0;
+  uint16_t text_length = 0;  // only meaningful while loading
+};
+
+// The ready-made image of a loaded store: the byte 2, ProgramText, the
+// LineTable and CommandCount, all 16-bit values little-endian.
+inline constexpr uint8_t kImageMark = 2;
+inline constexpr unsigned kImageSize = 1 + kProgramTextSize + 2 * kLineTableSize + 2;
+
+enum class LoadMode : uint8_t { kNormal, kStartUp, kQuietUnchecked, kQuietChecked };
+
+// --- Memories ----------------------------------------------------------
+
+inline constexpr unsigned kNumericMemoryCount = 192;
+inline constexpr unsigned kStringMemoryCount = 128;
+inline constexpr unsigned kTimeMemoryCount = 32;
+inline constexpr unsigned kStringSize = 256;
+
+struct TimeValue {
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+
+struct Memories {
+  uint16_t numbers[kNumericMemoryCount] = {};
+  // A 256-byte string without a 0 byte still ends at the extra byte.
+  uint8_t strings[kStringMemoryCount][kStringSize + 1] = {};
+  TimeValue times[kTimeMemoryCount] = {};
+  uint8_t switches[12] = {};  // switch nn is bit 7 - nn % 8 of byte nn / 8
+};
+
+// --- Parsing buffers -----------------------------------------------------
+
+// The shared 256-byte buffers, each with a 257th byte that stays 0.
+struct ParseBuffers {
+  uint8_t send[kStringSize + 1] = {};     // SendBuffer
+  uint8_t token[kStringSize + 1] = {};    // TokenBuffer (also the loader's line)
+  uint8_t compare[kStringSize + 1] = {};  // CompareBuffer (also the loader's keyword)
+  uint8_t number[kStringSize + 1] = {};   // NumberScratch
+  uint16_t number_value = 0;               // NumberValue
+  uint8_t number_terminator = 0;           // NumberTerminator
+  bool number_overflow = false;
+};
+
+// --- Interpreter state ---------------------------------------------------
+
+struct ScriptState {
+  uint16_t program_counter = 0;
+  uint8_t current_command = 0;  // 0: fetch the next one
+  uint8_t command_phase = 0;
+  uint16_t advance = 0;
+  bool advance_backward = false;
+  uint8_t error_flag = 0;  // 0 none, 1 command error, 2 unknown code
+  bool stop_request = false;
+  bool show_end_message = false;
+  uint16_t argument_cursor = 0;
+  bool checking = false;     // the loader's check pass is running
+  bool run_request = false;  // reload ProgramFileName after the stop
+};
+
+inline constexpr unsigned kGosubDepth = 16;
+
+struct GosubStack {
+  uint8_t depth = 0;
+  uint16_t lines[kGosubDepth] = {};
+};
+
+enum InterruptKind : uint8_t { kInterruptA = 0, kInterruptB = 1, kInterruptK = 2 };
+inline constexpr unsigned kInterruptKinds = 3;
+
+struct InterruptTable {
+  bool enabled[kInterruptKinds] = {};
+  bool in_service[kInterruptKinds] = {};
+  uint16_t handler_line[kInterruptKinds] = {};
+  // The InterruptReturnStack.
+  uint8_t depth = 0;
+  uint16_t return_line[kInterruptKinds] = {};
+  uint8_t return_kind[kInterruptKinds] = {};
+};
+
+// What the program sees of each port's received text. The receive buffer
+// itself comes with the line commands; the event already triggers A and B.
+struct ReceiveText {
+  bool reception_event = false;  // ReceptionEvent: the line fell silent
+};
+
+// Where the script's messages go. Without a writer they go to the screen;
+// the checker tool and tests install one.
+struct MessageSink {
+  void (*write)(void* context, const char* text) = nullptr;
+  void* context = nullptr;
+};
+
+struct LoaderState {
+  LoadMode mode = LoadMode::kNormal;
+  bool keep_data = false;        // load option R
+  bool save_screen = false;      // the caller asked to save the whole screen
+  bool effective_command = false;
+  bool end_seen = false;
+  bool quiet_tool = false;       // the checker tool: no window, no key wait, no start
+  bool window_open = false;
+  uint8_t declarations[3] = {};  // MEM, WMEM, TIMEM counters
+  char program_file_name[40] = {};  // ProgramFileName: name, ".PRG", 0
+  LoadMode requested_mode = LoadMode::kNormal;  // set by RUN's options
+};
+
+struct Script {
+  ProgramStore program;
+  ScriptState state;
+  LoaderState loader;
+  ParseBuffers buffers;
+  Memories memories;
+  GosubStack gosub;
+  InterruptTable interrupts;
+  ReceiveText receive[2];
+  MessageSink sink;
+};
 
 }  // namespace peliotre

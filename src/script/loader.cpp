@@ -1,0 +1,450 @@
+#include "script/loader.h"
+
+#include <cstring>
+
+#include "core/system.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
+#include "script/messages.h"
+#include "script/parsing.h"
+
+namespace peliotre {
+
+namespace {
+
+constexpr unsigned kBlockSize = 1024;
+constexpr unsigned kLineBufferSize = 256;
+constexpr unsigned kMaxNameLength = 19;
+constexpr uint8_t kDeclarationLimits[3] = {192, 128, 32};
+
+enum class ReadResult : uint8_t { kDone, kFileError, kRefused };
+
+bool Windowed(const System& system) {
+  LoadMode mode = system.script.loader.mode;
+  return !system.script.loader.quiet_tool && (mode == LoadMode::kNormal || mode == LoadMode::kStartUp);
+}
+
+bool Quiet(const System& system) {
+  LoadMode mode = system.script.loader.mode;
+  return mode == LoadMode::kQuietChecked || mode == LoadMode::kQuietUnchecked;
+}
+
+int DeclarationKind(uint8_t code) {
+  switch (code) {
+    case command::MEM: return 0;
+    case command::WMEM: return 1;
+    case command::TIMEM: return 2;
+    default: return -1;
+  }
+}
+
+bool IsDeclaration(uint8_t code) { return code == command::LABEL || DeclarationKind(code) >= 0; }
+
+unsigned NameOffset(uint8_t code) { return code == command::LABEL ? 1 : 2; }
+
+// The loader's letters: A..Z and a..z, and the characters between them,
+// which fold to bytes that no keyword holds.
+bool IsKeywordLetter(uint8_t c) { return c >= 'A' && c <= 'z'; }
+uint8_t FoldKeywordLetter(uint8_t c) { return c >= 0x5B ? static_cast<uint8_t>(c - 0x20) : c; }
+
+// "Error exists in the program", the lines stored so far and the keyword.
+void CommonErrorReport(System& system) {
+  Say(system, "\x1b[31mError exists in the program\r\n");
+  SayFiveDigits(system, system.script.program.command_count);
+  Say(system, " ");
+  SayPart(system, system.script.buffers.compare, kLineBufferSize, 0);
+  Say(system, "\r\n");
+}
+
+void ResetForLoad(System& system) {
+  Script& script = system.script;
+  for (ReceiveText& receive : script.receive) receive = ReceiveText{};
+  StopProgram(system);
+  script.state = ScriptState{};
+  script.program.command_count = 0;
+  script.program.text_length = 0;
+  std::memset(script.loader.declarations, 0, sizeof script.loader.declarations);
+  script.gosub = GosubStack{};
+  script.interrupts = InterruptTable{};
+  system.options.status_word.fetch_and(
+      static_cast<uint16_t>(~(status_bit::kInterruptA | status_bit::kInterruptB | status_bit::kInterruptK)));
+}
+
+// One source line, CR included, into a CommandRecord.
+ReadResult ProcessLine(System& system, const uint8_t* line) {
+  Script& script = system.script;
+  ProgramStore& program = script.program;
+  uint8_t* keyword = script.buffers.compare;
+  keyword[0] = 0;
+  unsigned i = 0;
+  while (true) {
+    uint8_t c = line[i];
+    if (c == ' ' || c == '\t' || c == '\n' || (c >= '0' && c <= '9')) {
+      ++i;
+      continue;
+    }
+    if (c == ';' || c == '\'' || c == '\r') return ReadResult::kDone;
+    if (IsKeywordLetter(c)) break;
+    CommonErrorReport(system);
+    return ReadResult::kRefused;
+  }
+  unsigned length = 0;
+  while (true) {
+    uint8_t c = line[i];
+    if (c == ' ' || c == '\t' || c == '"' || c == '\r') break;
+    if (!IsKeywordLetter(c)) {
+      keyword[length] = 0;
+      CommonErrorReport(system);
+      return ReadResult::kRefused;
+    }
+    keyword[length++] = FoldKeywordLetter(c);
+    ++i;
+  }
+  keyword[length] = 0;
+  uint8_t code = FindCommandCode(keyword);
+  if (code == 0) {
+    SayInRed(system, keyword, 0);
+    CommonErrorReport(system);
+    return ReadResult::kRefused;
+  }
+
+  program.line_table[program.command_count++] = program.text_length;
+  if (code == command::END) {
+    script.loader.end_seen = true;
+  } else {
+    script.loader.effective_command = true;
+  }
+  if (program.command_count == kLineTableSize || program.text_length >= kProgramTextSize) {
+    CommonErrorReport(system);
+    return ReadResult::kRefused;
+  }
+  program.text[program.text_length++] = code;
+  ArgumentShape shape = kCommandTable[code].shape;
+  if (shape == ArgumentShape::kNone) return ReadResult::kDone;
+  int kind = DeclarationKind(code);
+  if (kind >= 0) {
+    uint8_t& counter = script.loader.declarations[kind];
+    if (counter >= kDeclarationLimits[kind] || program.text_length >= kProgramTextSize) {
+      CommonErrorReport(system);
+      return ReadResult::kRefused;
+    }
+    program.text[program.text_length++] = ++counter;
+  }
+
+  unsigned j = 0;
+  bool closed = false;
+  while (line[j] != '"' && line[j] != '\r') ++j;
+  if (line[j] == '"') {
+    for (++j; line[j] != '\r' && program.text_length < kProgramTextSize; ++j) {
+      if (line[j] == '"') {
+        closed = true;
+        break;
+      }
+      program.text[program.text_length++] = line[j];
+    }
+  }
+  if (!closed || program.text_length >= kProgramTextSize) {
+    unsigned start = 0;
+    while (line[start] == '\n') ++start;
+    SayInRed(system, line + start, '\r');
+    CommonErrorReport(system);
+    return ReadResult::kRefused;
+  }
+  program.text[program.text_length++] = 0;
+  return ReadResult::kDone;
+}
+
+ReadResult ReadTextForm(System& system) {
+  uint8_t block[kBlockSize];
+  uint8_t* line = system.script.buffers.token;
+  unsigned length = 0;
+  while (true) {
+    unsigned n = system.slots.Read(slot::kReader, block, kBlockSize);
+    if (n == 0) return system.slots.LastReadFailed() ? ReadResult::kFileError : ReadResult::kDone;
+    for (unsigned k = 0; k < n; ++k) {
+      uint8_t c = block[k];
+      if (c == 0x1A) return ReadResult::kDone;
+      line[length++] = c;
+      if (c == '\r') {
+        ReadResult result = ProcessLine(system, line);
+        if (result != ReadResult::kDone) return result;
+        length = 0;
+      } else if (length == kLineBufferSize) {
+        system.script.buffers.compare[0] = 0;
+        CommonErrorReport(system);
+        Say(system, "\x1b[36m254 There is a line of byte or more\r\n");
+        return ReadResult::kRefused;
+      }
+    }
+  }
+}
+
+bool ReadExactly(System& system, uint8_t* target, unsigned count) {
+  while (count > 0) {
+    unsigned n = system.slots.Read(slot::kReader, target, count < kBlockSize ? count : kBlockSize);
+    if (n == 0) return false;
+    target += n;
+    count -= n;
+  }
+  return true;
+}
+
+ReadResult ReadImage(System& system) {
+  ProgramStore& program = system.script.program;
+  static_assert(sizeof program.line_table == 2 * kLineTableSize);
+  uint8_t table[2 * kLineTableSize];
+  uint8_t count[2];
+  if (!ReadExactly(system, program.text, kProgramTextSize) || !ReadExactly(system, table, sizeof table) ||
+      !ReadExactly(system, count, sizeof count)) {
+    return ReadResult::kFileError;
+  }
+  program.text[kProgramTextSize] = 0;
+  for (unsigned i = 0; i < kLineTableSize; ++i) {
+    program.line_table[i] = static_cast<uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
+  }
+  program.command_count = static_cast<uint16_t>(count[0] | count[1] << 8);
+  if (!ImageIsSound(program)) {
+    program.command_count = 0;
+    return ReadResult::kFileError;
+  }
+  system.script.loader.effective_command = true;
+  system.script.loader.end_seen = true;
+  return ReadResult::kDone;
+}
+
+// The declaration's name up to its comma into the buffer; its length, or
+// more than the limit when it is longer.
+unsigned DeclaredName(const System& system, unsigned at, uint8_t code, uint8_t* name) {
+  unsigned length = 0;
+  while (length <= kMaxNameLength) {
+    uint8_t c = ArgumentByte(system, at + NameOffset(code) + length);
+    if (c == ',' || c == 0) break;
+    name[length++] = c;
+  }
+  name[length] = 0;
+  return length;
+}
+
+// A declared name must have 1 to 19 characters and be the only one of its
+// kind with that spelling.
+bool DeclarationIsSound(System& system, unsigned line) {
+  const ProgramStore& program = system.script.program;
+  unsigned at = program.line_table[line];
+  uint8_t code = program.text[at];
+  uint8_t name[kMaxNameLength + 2];
+  unsigned length = DeclaredName(system, at, code, name);
+  if (length == 0) return false;
+  unsigned matches = 0;
+  if (length <= kMaxNameLength) {
+    uint8_t* candidate = system.script.buffers.compare;
+    for (unsigned other = 0; other < program.command_count; ++other) {
+      unsigned other_at = program.line_table[other];
+      if (program.text[other_at] != code) continue;
+      DeclaredName(system, other_at, code, candidate);
+      if (StringsEqual(candidate, name) == 0) ++matches;
+    }
+  }
+  if (matches != 1) {
+    SayPart(system, name, kMaxNameLength + 1, 0);
+    Say(system, "\r\n");
+    return false;
+  }
+  return true;
+}
+
+bool LineIsSound(System& system, unsigned line) {
+  Script& script = system.script;
+  ScriptState& state = script.state;
+  unsigned at = script.program.line_table[line];
+  uint8_t code = script.program.text[at];
+  if (IsDeclaration(code)) return DeclarationIsSound(system, line);
+  state.program_counter = static_cast<uint16_t>(line);
+  state.argument_cursor = static_cast<uint16_t>(at);
+  state.current_command = code;
+  state.command_phase = 0;
+  state.error_flag = 0;
+  CommandHandler handler = kCommandTable[code].handler;
+  if (handler != nullptr) handler(system);
+  return state.error_flag == 0;
+}
+
+void FinishLoad(System& system, bool screen_saved) {
+  LoaderState& loader = system.script.loader;
+  system.slots.Close(slot::kReader);
+  if (loader.window_open) CloseReadingWindow(system);
+  if (screen_saved) RestoreWholeScreen(system);
+  loader.mode = LoadMode::kNormal;
+}
+
+uint8_t Refuse(System& system, bool screen_saved) {
+  if (Windowed(system)) {
+    Say(system, "\x1b[33mPlease push the key to something");
+    WaitForAnyKey(system);
+  }
+  FinishLoad(system, screen_saved);
+  return 1;
+}
+
+}  // namespace
+
+uint8_t CheckPass(System& system) {
+  Script& script = system.script;
+  script.state.checking = true;
+  bool sound = true;
+  for (unsigned line = 0; line < script.program.command_count; ++line) {
+    if (!LineIsSound(system, line)) {
+      SayFiveDigits(system, static_cast<uint16_t>(line));
+      Say(system, "\r\n");
+      sound = false;
+      break;
+    }
+  }
+  script.state = ScriptState{};
+  if (sound && !Quiet(system)) Say(system, "\x1b[32mno error\x1b[33m\r\n");
+  return sound ? 0 : 1;
+}
+
+uint8_t LoadProgram(System& system) {
+  Script& script = system.script;
+  LoaderState& loader = script.loader;
+  bool screen_saved = false;
+  if (Windowed(system)) {
+    if (loader.save_screen) {
+      SaveWholeScreen(system);
+      screen_saved = true;
+    }
+    OpenReadingWindow(system);
+    Say(system, "\x1b[36mprogram is read\r\n");
+  }
+  loader.save_screen = false;
+  ResetForLoad(system);
+
+  uint8_t first = 0;
+  bool image = false;
+  ReadResult result = ReadResult::kDone;
+  if (system.slots.Read(slot::kReader, &first, 1) == 1) {
+    image = first == kImageMark;
+    if (image) {
+      result = ReadImage(system);
+    } else {
+      system.slots.Seek(slot::kReader, 0, 0);
+      result = ReadTextForm(system);
+    }
+  } else if (system.slots.LastReadFailed()) {
+    result = ReadResult::kFileError;
+  }
+  if (result == ReadResult::kFileError) {
+    SayBeep(system);
+    Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
+    FinishLoad(system, screen_saved);
+    return 1;
+  }
+  if (result == ReadResult::kRefused) return Refuse(system, screen_saved);
+
+  if (!loader.effective_command) {
+    Say(system, "\x1b[31mAn effective command doesn't exist\r\n");
+    return Refuse(system, screen_saved);
+  }
+  if (!loader.end_seen) {
+    Say(system, "\x1b[31mno END command\r\n");
+    return Refuse(system, screen_saved);
+  }
+  bool sound = true;
+  if (loader.mode != LoadMode::kQuietUnchecked && !image) sound = CheckPass(system) == 0;
+  if (!Quiet(system)) Say(system, "\x1b[32mProgram reading completion\r\n");
+  if (!sound) {
+    Say(system, "\x1b[31mError exists in the program\r\n");
+    return Refuse(system, screen_saved);
+  }
+  if (!Quiet(system) && !image) {
+    SayFiveDigits(system, script.program.text_length);
+    Say(system, "\r\n");
+    SayFiveDigits(system, script.program.command_count);
+    Say(system, "\r\n");
+  }
+  StopProgram(system);
+  if (!loader.quiet_tool) system.options.program_running = true;
+  system.slots.Close(slot::kReader);
+  if (loader.mode == LoadMode::kNormal && !loader.quiet_tool) TickPause(system.platform.clock);
+  FinishLoad(system, screen_saved);
+  return 0;
+}
+
+void TakeProgramName(System& system, const uint8_t* name, unsigned length) {
+  LoaderState& loader = system.script.loader;
+  unsigned cut = 0;
+  while (cut < length && name[cut] != ',') ++cut;
+  loader.keep_data = false;
+  loader.requested_mode = LoadMode::kNormal;
+  for (unsigned i = cut + 1; i < length; ++i) {
+    uint8_t option = name[i];
+    if (option == 'R') {
+      loader.keep_data = true;
+    } else if (option == 'E') {
+      loader.requested_mode = LoadMode::kQuietUnchecked;
+    } else if (option == 'D') {
+      loader.requested_mode = LoadMode::kQuietChecked;
+    } else {
+      break;
+    }
+  }
+  constexpr unsigned kRoom = sizeof loader.program_file_name - 5;
+  if (cut > kRoom) cut = kRoom;
+  std::memcpy(loader.program_file_name, name, cut);
+  std::memcpy(loader.program_file_name + cut, ".PRG", 5);
+}
+
+bool ImageIsSound(const ProgramStore& program) {
+  unsigned count = program.command_count;
+  if (count > kMaxCommandCount) return false;
+  for (unsigned line = 0; line < count; ++line) {
+    unsigned at = program.line_table[line];
+    if (at >= kProgramTextSize) return false;
+    uint8_t code = program.text[at];
+    if (!ValidCommandCode(code)) return false;
+    ArgumentShape shape = kCommandTable[code].shape;
+    if (shape == ArgumentShape::kNone) continue;
+    unsigned argument = at + 1;
+    int kind = DeclarationKind(code);
+    if (kind >= 0) {
+      if (argument >= kProgramTextSize) return false;
+      uint8_t number = program.text[argument];
+      if (number < 1 || number > kDeclarationLimits[kind]) return false;
+      ++argument;
+    }
+    if (argument >= kProgramTextSize) return false;
+    uint8_t first = program.text[argument];
+    if ((code == command::GOTO || code == command::GOSUB) && (first == 1 || first == 2)) {
+      // A JumpReference: the distance must land on a line of the program.
+      if (argument + 3 > kProgramTextSize) return false;
+      unsigned distance = program.text[argument + 1] | program.text[argument + 2] << 8;
+      if (first == 1 ? line + distance >= count : distance > line) return false;
+      continue;
+    }
+    unsigned end = argument;
+    while (end < kProgramTextSize && program.text[end] != 0) ++end;
+    if (end >= kProgramTextSize) return false;
+  }
+  return true;
+}
+
+uint8_t WriteProgramImage(System& system, const char* file_name) {
+  const ProgramStore& program = system.script.program;
+  uint8_t table[2 * kLineTableSize];
+  for (unsigned i = 0; i < kLineTableSize; ++i) {
+    table[2 * i] = static_cast<uint8_t>(program.line_table[i] & 0xFF);
+    table[2 * i + 1] = static_cast<uint8_t>(program.line_table[i] >> 8);
+  }
+  uint8_t count[2] = {static_cast<uint8_t>(program.command_count & 0xFF),
+                      static_cast<uint8_t>(program.command_count >> 8)};
+  FileSlots& slots = system.slots;
+  if (slots.Create(slot::kReader, file_name, 0) != 0) return 1;
+  bool written = slots.Write(slot::kReader, &kImageMark, 1) == 1 &&
+                 slots.Write(slot::kReader, program.text, kProgramTextSize) == kProgramTextSize &&
+                 slots.Write(slot::kReader, table, sizeof table) == sizeof table &&
+                 slots.Write(slot::kReader, count, sizeof count) == sizeof count;
+  slots.Close(slot::kReader);
+  return written ? 0 : 1;
+}
+
+}  // namespace peliotre

@@ -1,0 +1,40 @@
+#pragma once
+// Every message of the script language goes through here: to the screen
+// (inside the " Program reading" window while one is open) or to the sink
+// that the checker tool or a test installed.
+#include <cstdint>
+
+namespace peliotre {
+
+struct System;
+
+void Say(System& system, const char* text);
+// At most n bytes of a text, up to its stop byte or 0.
+void SayPart(System& system, const uint8_t* text, unsigned n, uint8_t stop);
+// A value as five decimal digits with leading zeros, then CR LF.
+void SayFiveDigits(System& system, uint16_t value);
+// A text in red on a line of its own (at most 21 characters, up to the stop
+// byte), as names and failing lines are shown.
+void SayInRed(System& system, const uint8_t* text, uint8_t stop);
+
+// The beep of a file error (not when the messages go to a sink).
+void SayBeep(System& system);
+
+// The framed " Program reading" window of the loader.
+void OpenReadingWindow(System& system);
+void CloseReadingWindow(System& system);
+// The screen save and restore around a load.
+void SaveWholeScreen(System& system);
+void RestoreWholeScreen(System& system);
+
+// The keyword in red reverse followed by "mistake is found in the command".
+void SayCommandMistake(System& system, const char* keyword);
+
+// Waits for one key without echoing it, keeping the background step going.
+void WaitForAnyKey(System& system);
+
+// A sink that writes the messages as plain text: escape sequences dropped,
+// CR LF as one line end. Used by the checker tool.
+void PlainTextWriter(void* context, const char* text);
+
+}  // namespace peliotre
