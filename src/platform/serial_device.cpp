@@ -114,9 +114,7 @@ bool TtyDevice::OutputBusy() {
   return queued > kOutputBusyBytes;
 }
 
-void TtyDevice::Configure(const LineFormat& format) {
-  termios mode{};
-  if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) return;
+void ApplyLineFormat(termios& mode, const LineFormat& format) {
   speed_t speed = SpeedOf(format.baud);
   cfsetispeed(&mode, speed);
   cfsetospeed(&mode, speed);
@@ -126,6 +124,12 @@ void TtyDevice::Configure(const LineFormat& format) {
   if (format.parity == 1) mode.c_cflag |= PARODD;
   if (format.stop_bits == 2) mode.c_cflag |= CSTOPB;
   mode.c_cflag |= CLOCAL | CREAD;
+}
+
+void TtyDevice::Configure(const LineFormat& format) {
+  termios mode{};
+  if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) return;
+  ApplyLineFormat(mode, format);
   tcsetattr(fd_, TCSANOW, &mode);
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct termios;
+
 namespace peliotre {
 
 // Modem-status bits, as the UART's modem-status register shows them.
@@ -22,6 +24,11 @@ struct LineFormat {
   uint8_t stop_bits = 1;  // 1 or 2
   bool operator==(const LineFormat&) const = default;
 };
+
+// Sets speed, character size, parity and stop bits of a termios record (the
+// rest stays). A pty keeps only speed and stop bits: its kernel side always
+// uses eight bits without parity.
+void ApplyLineFormat(::termios& mode, const LineFormat& format);
 
 // Results of Read and Write below 0.
 inline constexpr long kDeviceGone = -1;
