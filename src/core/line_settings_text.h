@@ -16,6 +16,8 @@ struct LineSettingsWork {
   LineSettings saved;
   // 18 characters, CR LF and a NUL.
   char status_string[21] = "B1200-C8-S1-PN--XY\r\n";
+  // The item the settings dialog highlights; 1 at each command F.
+  uint8_t dialog_highlight = 1;
 };
 
 // Writes the 18 status characters of the settings; the baud positions are

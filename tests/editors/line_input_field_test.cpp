@@ -75,7 +75,7 @@ class EditTable : public FieldTest, public ::testing::WithParamInterface<EditCas
 
 TEST_P(EditTable, GivesTheText) {
   const EditCase& c = GetParam();
-  Params(c.start, c.size, kEsc);
+  Params(c.start, c.size, kEnter);  // Esc is a prefix here, as in the line editor
   Type(c.keys);
   EXPECT_EQ(LineInputField(*system), kEnter);
   EXPECT_EQ(Text(), c.expected);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TextNeverEndsInHalfACharacter", "abc\x82\xA0", 6,
                  std::string{kLeft, kLeft, kLeft, 'X', kEnter}, "aXbc", 0},
         EditCase{"CursorUpIsRefusedWhenNotATerminator", "ab", 20, std::string{0x0B, kEnter}, "ab", 1}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FieldTest, TheDrawnFieldFollowsTheEdits) {
   Params("ab\x82\xA0", 20);
