@@ -1,11 +1,23 @@
 #include "core/main_loop.h"
 
+#include "core/command_dispatch.h"
+#include "core/options.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "script/interpreter.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
 
 namespace peliotre {
+namespace {
+
+// While anything counts time the loop wakes every 10 ms, so 1/100 s
+// time-outs stay exact; otherwise it sleeps until a key or a byte comes.
+bool AnythingTimed(const System& system) {
+  return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
+}
+
+}  // namespace
 
 void BackgroundStep(System& system) {
   ++system.background_steps;
@@ -15,19 +27,28 @@ void BackgroundStep(System& system) {
 bool MainLoopTurn(System& system) {
   BackgroundStep(system);
   if (system.options.program_running) InterpreterStep(system);
+  StartRequestedProgram(system);
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
     if (system.options.receive_select != 1) ProcessReceive(system, 0);
     if (system.options.receive_select != 2) ProcessReceive(system, 1);
-    return false;
+    return ReceiveWaiting(system);
   }
-  HandTypedKey(system, key);
+  if (key == kCommandPrefix) {
+    RunCommandDispatch(system);
+  } else {
+    system.options.last_key = key;
+    system.options.key_hit = true;
+    HandTypedKey(system, key);
+  }
   return true;
 }
 
 void RunMainLoop(System& system) {
-  while (!system.exit_requested) {
-    if (!MainLoopTurn(system)) system.platform.idle.Wait(system.options.program_running ? 10 : -1);
+  while (!system.exit_requested && !TerminationRequested()) {
+    bool busy = MainLoopTurn(system);
+    if (system.present) system.present(system, false);
+    if (!busy && !system.exit_requested) system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
   }
 }
 

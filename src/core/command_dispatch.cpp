@@ -1,0 +1,120 @@
+#include "core/command_dispatch.h"
+
+#include "core/main_loop.h"
+#include "core/menu_commands.h"
+#include "core/system.h"
+#include "screen/video.h"
+#include "serial/terminal_mode.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+
+// Menu positions 1..21 in order, as the main menu lists them.
+constexpr char kLetterOfPosition[] = " ZKALBMCNDOEPFQGRHSITJ";
+
+// Functions that draw over the terminal remove the menu first.
+void RemoveMenuIfShown(System& system) {
+  if (!system.options.menu_shown) return;
+  system.options.menu_shown = false;
+  RestoreScreen(system.screen);
+}
+
+// Dialogs put back the screen that lay under the menu before they draw.
+void RestoreScreenUnderMenu(System& system) { RemoveMenuIfShown(system); }
+
+// One function per letter; false when the key names no command.
+bool RunCommandLetter(System& system, uint8_t letter) {
+  switch (letter) {
+    case 'A': RemoveMenuIfShown(system); CommandTextUpload(system); return true;
+    case 'B': RemoveMenuIfShown(system); CommandLogFile(system); return true;
+    case 'C': RemoveMenuIfShown(system); CommandStartProgram(system); return true;
+    case 'F': RemoveMenuIfShown(system); CommandLineSettings(system); return true;
+    case 'K': RemoveMenuIfShown(system); CommandTwelveLineEditor(system); return true;
+    case 'L': RemoveMenuIfShown(system); CommandBinaryDownload(system); return true;
+    case 'M': RemoveMenuIfShown(system); CommandBinaryUpload(system); return true;
+    case 'N': RemoveMenuIfShown(system); CommandDos(system); return true;
+    case 'O': RemoveMenuIfShown(system); CommandLineEditor(system); return true;
+    case 'S': RemoveMenuIfShown(system); CommandHelp(system); return true;
+    case 'P':  // no function: the screen is saved and put back
+      RemoveMenuIfShown(system);
+      SaveScreen(system.screen);
+      RestoreScreen(system.screen);
+      return true;
+    case 'D': RestoreScreenUnderMenu(system); CommandEndProgram(system); return true;
+    case 'E': RestoreScreenUnderMenu(system); CommandLineCut(system); return true;
+    case 'H': RestoreScreenUnderMenu(system); CommandLfAdd(system); return true;
+    case 'I': RestoreScreenUnderMenu(system); CommandKeySend(system); return true;
+    case 'J': RestoreScreenUnderMenu(system); CommandLocalEcho(system); return true;
+    case 'T': RestoreScreenUnderMenu(system); CommandFlowSetting(system); return true;
+    case 'G': case 'Q': case 'R': case kEscape:  // no function
+      RestoreScreenUnderMenu(system);
+      return true;
+    case 'Z':
+      RestoreScreenUnderMenu(system);
+      if (CommandExitQuestion(system)) system.exit_requested = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint8_t WaitForAccessKey(System& system, uint8_t* seconds_seen) {
+  int changes = 0;
+  while (true) {
+    BackgroundStep(system);
+    uint8_t key = ReadKeyCode(system);
+    if (key != 0) return key;
+    uint8_t seconds = system.platform.clock.TimeOfDay().second;
+    if (seconds != *seconds_seen) {
+      *seconds_seen = seconds;
+      if (++changes == 2) return 0;  // too slow
+    }
+    system.platform.idle.Wait(10);
+  }
+}
+
+}  // namespace
+
+uint8_t LetterOfMenuPosition(uint8_t position) {
+  if (position < 1 || position > 21) return 0;
+  return static_cast<uint8_t>(kLetterOfPosition[position]);
+}
+
+bool CheckAccessCode(System& system) {
+  Beep(system.screen);
+  uint8_t seconds_seen = system.platform.clock.TimeOfDay().second;
+  bool matches = true;
+  for (unsigned i = 0; i < system.options.access_code_length; ++i) {
+    uint8_t key = WaitForAccessKey(system, &seconds_seen);
+    if (key == 0) return false;
+    if (key != system.options.access_code[i]) matches = false;
+  }
+  return matches;
+}
+
+void RunCommandDispatch(System& system) {
+  uint8_t key = ReadKeyCode(system);
+  if (system.options.access_code_length > 0 && !CheckAccessCode(system)) {
+    Beep(system.screen);
+    return;
+  }
+  system.options.command_pending = false;
+  while (true) {
+    uint8_t choice = key;
+    if (key == 0) {
+      choice = ShowMainMenu(system);
+      if (choice == 0) break;  // nothing chosen
+      system.options.menu_shown = true;
+      if (choice <= 21) choice = LetterOfMenuPosition(choice);
+    }
+    if (RunCommandLetter(system, choice)) break;
+    // Not a command: the menu, if it is drawn, stays and takes the next key.
+    system.options.command_pending = true;
+    key = ReadKeyCode(system);
+  }
+  system.options.command_pending = false;
+}
+
+}  // namespace peliotre
