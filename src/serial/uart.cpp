@@ -18,7 +18,7 @@ namespace peliotre {
 
 namespace {
 
-constexpr size_t kReadChunk = 256;
+constexpr size_t kReadChunk = 512;
 
 bool TransferRuns(const System& system) {
   return system.transfer.receive_running || system.transfer.send_running;
@@ -451,7 +451,9 @@ uint16_t GetByte(System& system, int port) {
   uint8_t byte = ch.receive_ring[ch.receive_tail];
   ch.receive_tail = static_cast<uint16_t>((ch.receive_tail + 1) % kReceiveRingSize);
   uint16_t count = --ch.receive_count;
-  bool wake = p.receive_stalled.exchange(false);
+  // A full ring stops the thread reading; it goes on once there is room for
+  // a few reads, not for every byte taken.
+  bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.exchange(false);
   if (count < kReleaseBelow && ch.receive_throttled) {
     ch.receive_throttled = false;
     uint8_t mode = ch.flow_mode;
