@@ -4,6 +4,7 @@
 
 #include "common/text_ops.h"
 #include "core/command_line.h"
+#include "core/line_settings_text.h"
 #include "core/startup_files.h"
 #include "core/system.h"
 #include "screen/display.h"
@@ -68,6 +69,8 @@ void RunStartup(System& system, const char* command_tail, SettingsTextApplier ap
   LoadStartupProgram(system, program);
   ReadStartupFiles(system, apply_settings);
   InstallPorts(system);
+  LoadWorkingSettings(system, 0);
+  BuildStatusString(system.line_work);
   ShowPacingFactor(system);
   SetTerminalColour(system);
   ProgramPorts(system);

@@ -1,0 +1,86 @@
+#include "core/command_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "core/main_loop.h"
+#include "support/test_platform.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint16_t kPrefix = 0x1C;
+
+TEST(CommandDispatch, MenuPositionsMapToTheirLetters) {
+  const char expected[] = "ZKALBMCNDOEPFQGRHSITJ";
+  for (uint8_t position = 1; position <= 21; ++position)
+    EXPECT_EQ(LetterOfMenuPosition(position), expected[position - 1]) << int(position);
+  EXPECT_EQ(LetterOfMenuPosition(0), 0);
+  EXPECT_EQ(LetterOfMenuPosition(22), 0);  // the blank entry is never chosen
+}
+
+// "Z" confirmed with "1" ends the main loop.
+void TypeExitCommand(testing::TestSystem& system, const char* code) {
+  system.host.keyboard.Type(kPrefix);
+  system.host.keyboard.TypeText("Z");
+  system.host.keyboard.TypeText(code);
+  system.host.keyboard.TypeText("1");
+}
+
+void RunTurns(System& system, int turns) {
+  for (int i = 0; i < turns && !system.exit_requested; ++i) MainLoopTurn(system);
+}
+
+TEST(CommandDispatch, CommandLetterAfterThePrefixRunsItsFunction) {
+  testing::TestSystem system;
+  TypeExitCommand(system, "");
+  RunTurns(*system, 5);
+  EXPECT_TRUE(system->exit_requested);
+}
+
+TEST(CommandDispatch, AccessCodeMustBeTypedExactly) {
+  struct Case {
+    const char* typed;
+    bool runs;
+  };
+  const Case cases[] = {{"pw", true}, {"px", false}, {"PW", false}};
+  for (const auto& c : cases) {
+    testing::TestSystem system;
+    system->options.access_code_length = 2;
+    system->options.access_code[0] = 'p';
+    system->options.access_code[1] = 'w';
+    TypeExitCommand(system, c.typed);
+    RunTurns(*system, 6);
+    EXPECT_EQ(system->exit_requested, c.runs) << c.typed;
+    EXPECT_EQ(system.host.speaker.beeps, c.runs ? 1 : 2) << c.typed;  // the prompt, and the refusal
+  }
+}
+
+TEST(CommandDispatch, AccessCodeTypedTooSlowlyFails) {
+  testing::TestSystem system;
+  system->options.access_code_length = 2;
+  system->options.access_code[0] = 'p';
+  system->options.access_code[1] = 'w';
+  system.host.keyboard.Type(kPrefix);
+  system.host.keyboard.TypeText("Zp");  // the second key never comes
+  uint64_t start = system.host.clock.TotalMicros();
+  MainLoopTurn(*system);
+  EXPECT_FALSE(system->exit_requested);
+  EXPECT_EQ(system.host.speaker.beeps, 2);
+  // Two changes of the seconds value: between one and two seconds, plus the
+  // beep.
+  double waited = static_cast<double>(system.host.clock.TotalMicros() - start) / 1e6;
+  EXPECT_GE(waited, 1.0);
+  EXPECT_LE(waited, 2.2);  // and the beeps
+  EXPECT_GT(system->background_steps, 50u);  // the wait kept the background running
+}
+
+TEST(MainLoop, TypedKeysAreRememberedForPrograms) {
+  testing::TestSystem system;
+  system.host.keyboard.TypeText("a");
+  MainLoopTurn(*system);
+  EXPECT_EQ(system->options.last_key, 'a');
+  EXPECT_TRUE(system->options.key_hit);
+}
+
+}  // namespace
+}  // namespace peliotre
