@@ -17,6 +17,14 @@ bool AnythingTimed(const System& system) {
   return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
 }
 
+// One interpreter step; true when a command finished, false when it waits
+// to be called again next turn.
+bool StepProgram(System& system) {
+  if (!system.options.program_running) return false;
+  InterpreterStep(system);
+  return system.script.state.current_command == 0;
+}
+
 }  // namespace
 
 void BackgroundStep(System& system) {
@@ -26,13 +34,13 @@ void BackgroundStep(System& system) {
 
 bool MainLoopTurn(System& system) {
   BackgroundStep(system);
-  if (system.options.program_running) InterpreterStep(system);
+  bool program_moved = StepProgram(system);
   StartRequestedProgram(system);
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
     if (system.options.receive_select != 1) ProcessReceive(system, 0);
     if (system.options.receive_select != 2) ProcessReceive(system, 1);
-    return ReceiveWaiting(system);
+    return program_moved || ReceiveWaiting(system);
   }
   if (key == kCommandPrefix) {
     RunCommandDispatch(system);
