@@ -17,7 +17,8 @@
 namespace peliotre {
 
 struct System {
-  explicit System(Platform& host) : platform(host), slots(host.files) {}
+  explicit System(Platform& host)
+      : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {}
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 

@@ -1,5 +1,6 @@
 #pragma once
-// Running text through the escape-sequence interpreter.
+// Running text through the escape-sequence interpreter: every byte the
+// system shows as text (received, echoed, its own messages) goes here.
 #include <cstdint>
 
 namespace peliotre {
