@@ -178,7 +178,6 @@ void InterpreterStep(System& system) {
   } else if (state.current_command == 0) {
     MoveProgramCounter(system);
   }
-  if (state.run_request) StartRequestedProgram(system);
 }
 
 void StartRequestedProgram(System& system) {

@@ -53,12 +53,17 @@ class ScriptTest : public ::testing::Test {
   unsigned Run(unsigned max = 10000) {
     unsigned steps = 0;
     while (sys->options.program_running && steps < max) {
-      InterpreterStep(system());
+      Step();
       ++steps;
     }
     return steps;
   }
-  void Step() { InterpreterStep(system()); }
+  // One interpreter step and, as the main loop does next, a start that RUN
+  // requested.
+  void Step() {
+    InterpreterStep(system());
+    StartRequestedProgram(system());
+  }
   uint16_t pc() { return script().state.program_counter; }
   bool running() { return sys->options.program_running; }
 
