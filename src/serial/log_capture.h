@@ -1,0 +1,38 @@
+#pragma once
+// The log file (command B) and the program capture files: every byte that
+// terminal mode accepts is written as it came, one write per byte.
+#include <cstdint>
+
+namespace peliotre {
+
+struct System;
+
+inline constexpr unsigned kLogNameCapacity = 58;
+
+struct LogCapture {
+  bool log_open = false;      // LogOpen: slot 1 holds the log
+  bool capture_open = false;  // a program capture file is open
+  bool capture_com1 = false;  // COM1's capture is slot 2
+  bool capture_com2 = false;  // COM2's capture is slot 11
+  bool capture_paused = false;
+  char log_name[kLogNameCapacity + 1] = "";
+};
+
+namespace log_destination {
+inline constexpr uint8_t kLog = 1;
+inline constexpr uint8_t kCapture = 2;
+}  // namespace log_destination
+
+// Writes the byte to the log and/or the capture of the port it came from. A
+// write that fails closes that file and clears its bit, silently.
+void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations);
+// Terminal mode's hand-off for a received byte: log_selected when the port's
+// bytes go to the log now.
+void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected);
+
+// Opens the log for appending (a final 1Ah is overwritten), creating it when
+// it does not exist; an open log is closed first. 0 done, 1 failed.
+uint8_t OpenLogFile(System& system, const char* name);
+void CloseLogFile(System& system);
+
+}  // namespace peliotre
