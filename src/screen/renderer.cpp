@@ -1,0 +1,269 @@
+#include "screen/renderer.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstring>
+
+#include "platform/keyboard.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace peliotre {
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
+
+// Signal handlers can reach nothing but globals.
+std::atomic<bool> size_changed{false};
+struct sigaction previous_winch {};
+
+void OnWindowChange(int) { size_changed.store(true); }
+
+void EnsureUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+struct KeyName {
+  const char* capability;
+  uint16_t key;
+};
+
+// The keys whose terminfo sequences reach the keyboard decoder.
+void RegisterTerminfoKeys() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  static const KeyName kKeys[] = {
+      {"kf1", KeyWord(scan::kF1, 0)},          {"kf2", KeyWord(scan::kF1 + 1, 0)},
+      {"kf3", KeyWord(scan::kF1 + 2, 0)},      {"kf4", KeyWord(scan::kF1 + 3, 0)},
+      {"kf5", KeyWord(scan::kF1 + 4, 0)},      {"kf6", KeyWord(scan::kF1 + 5, 0)},
+      {"kf7", KeyWord(scan::kF1 + 6, 0)},      {"kf8", KeyWord(scan::kF1 + 7, 0)},
+      {"kf9", KeyWord(scan::kF1 + 8, 0)},      {"kf10", KeyWord(scan::kF10, 0)},
+      {"kf11", KeyWord(scan::kF11, 0)},        {"kf12", KeyWord(scan::kF12, 0)},
+      {"khome", KeyWord(scan::kHome, 0)},      {"kend", KeyWord(scan::kEnd, 0)},
+      {"kich1", KeyWord(scan::kInsert, 0)},    {"kdch1", KeyWord(scan::kDelete, 0)},
+      {"kpp", KeyWord(scan::kPgUp, 0)},        {"knp", KeyWord(scan::kPgDn, 0)},
+      {"kcuu1", KeyWord(scan::kUp, 0)},        {"kcud1", KeyWord(scan::kDown, 0)},
+      {"kcub1", KeyWord(scan::kLeft, 0)},      {"kcuf1", KeyWord(scan::kRight, 0)},
+  };
+  for (const KeyName& name : kKeys) {
+    char* sequence = tigetstr(name.capability);
+    if (sequence && sequence != reinterpret_cast<char*>(-1)) KeySequenceDecoder::AddSequence(sequence, name.key);
+  }
+}
+
+const char* TerminfoString(const char* capability) {
+  char* value = tigetstr(capability);
+  if (!value || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+// PC colour bits (blue 1, green 2, red 4) to the ANSI order (red 1, green 2, blue 4).
+short AnsiColour(unsigned pc) {
+  return static_cast<short>(((pc & 4) ? 1 : 0) | (pc & 2) | ((pc & 1) ? 4 : 0));
+}
+
+}  // namespace
+
+bool TerminalRenderer::Open() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  return Open(STDIN_FILENO, STDOUT_FILENO);
+}
+
+bool TerminalRenderer::Open(int input_fd, int output_fd) {
+  if (open_) return true;
+  EnsureUtf8Locale();
+  int in = dup(input_fd), out = dup(output_fd);
+  input_ = in >= 0 ? fdopen(in, "r") : nullptr;
+  output_ = out >= 0 ? fdopen(out, "w") : nullptr;
+  if (!input_ || !output_) {
+    if (input_) std::fclose(input_); else if (in >= 0) close(in);
+    if (output_) std::fclose(output_); else if (out >= 0) close(out);
+    input_ = output_ = nullptr;
+    return false;
+  }
+  // Our own handler first, so that ncurses installs none: resizes are
+  // picked up in Render, never through ncurses' input.
+  struct sigaction action {};
+  action.sa_handler = OnWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &previous_winch);
+
+  terminal_ = newterm(nullptr, output_, input_);
+  if (!terminal_) {
+    sigaction(SIGWINCH, &previous_winch, nullptr);
+    std::fclose(input_);
+    std::fclose(output_);
+    input_ = output_ = nullptr;
+    return false;
+  }
+  set_term(terminal_);
+  raw();  // Ctrl+C, Ctrl+\, Ctrl+S and Ctrl+Q reach the program as bytes
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  colours_ = has_colors();
+  if (colours_) {
+    start_color();
+    bright_backgrounds_ = COLORS >= 16 && COLOR_PAIRS > 128;
+    for (short background = 0; background < (bright_backgrounds_ ? 16 : 8); ++background)
+      for (short foreground = 0; foreground < 8; ++foreground)
+        init_pair(static_cast<short>(1 + foreground + 8 * background), foreground, background);
+  }
+  cursor_style_ = TerminfoString("Ss");
+  cursor_reset_ = TerminfoString("Se");
+  RegisterTerminfoKeys();
+  open_ = true;
+  suspended_ = false;
+  shape_known_ = false;
+  redraw_all_ = true;
+  size_changed.store(false);
+  CheckSize();
+  return true;
+}
+
+void TerminalRenderer::Close() {
+  if (!open_) return;
+  open_ = false;
+  set_term(terminal_);
+  if (!suspended_) {
+    if (cursor_reset_) putp(cursor_reset_);
+    curs_set(1);
+    endwin();
+  }
+  delscreen(terminal_);
+  terminal_ = nullptr;
+  std::fclose(input_);
+  std::fclose(output_);
+  input_ = output_ = nullptr;
+  sigaction(SIGWINCH, &previous_winch, nullptr);
+}
+
+void TerminalRenderer::Suspend() {
+  if (!open_ || suspended_) return;
+  if (cursor_reset_) putp(cursor_reset_);
+  curs_set(1);
+  endwin();
+  suspended_ = true;
+}
+
+void TerminalRenderer::Resume() {
+  if (!open_ || !suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  shape_known_ = false;
+  redraw_all_ = true;
+  size_changed.store(true);  // the child may have left another size behind
+}
+
+void TerminalRenderer::CheckSize() {
+  winsize size {};
+  if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resizeterm(size.ws_row, size.ws_col);
+  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
+  if (too_small_) {
+    DrawNotice();
+    return;
+  }
+  // Whatever the terminal showed before is gone: draw everything again.
+  erase();
+  clearok(curscr, TRUE);
+  redraw_all_ = true;
+}
+
+void TerminalRenderer::DrawNotice() {
+  erase();
+  attrset(A_NORMAL);
+  char text[96];
+  std::snprintf(text, sizeof text, "PELIOTRE needs a terminal of 80 x 25; this one is %d x %d.", COLS, LINES);
+  mvaddnstr(0, 0, text, COLS);
+  mvaddnstr(LINES > 1 ? 1 : 0, 0, "It keeps running; make the terminal larger to see it again.", COLS);
+  curs_set(0);
+  shape_known_ = false;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+short TerminalRenderer::PairFor(uint8_t attribute) const {
+  short foreground = AnsiColour(attribute & 7);
+  short background = AnsiColour((attribute >> 4) & 7);
+  if ((attribute & 0x80) && bright_backgrounds_) background = static_cast<short>(background + 8);
+  return static_cast<short>(1 + foreground + 8 * background);
+}
+
+void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
+  Glyph glyphs[kScreenColumns];
+  MapRow(cells, row, glyphs);
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const Glyph& glyph = glyphs[column];
+    if (glyph.width == 0) continue;
+    attr_t attributes = (glyph.attribute & 0x08) ? A_BOLD : A_NORMAL;
+    short pair = 0;
+    if (colours_)
+      pair = PairFor(glyph.attribute);
+    else if (glyph.attribute & 0x70)
+      attributes |= A_REVERSE;
+    wchar_t text[2] = {static_cast<wchar_t>(glyph.code), 0};
+    cchar_t character;
+    setcchar(&character, text, attributes, pair, nullptr);
+    mvadd_wch(row, column, &character);
+  }
+}
+
+void TerminalRenderer::PlaceCursor(const CellStore& cells) {
+  CursorShape shape = cells.cursor_shape();
+  if (!shape_known_ || shape != shown_shape_) {
+    if (shape == CursorShape::kHidden) {
+      curs_set(0);
+    } else {
+      curs_set(shape == CursorShape::kBlock ? 2 : 1);
+      // The PC's blinking underline (or block) where the terminal can show it.
+      if (cursor_style_) putp(tiparm(cursor_style_, shape == CursorShape::kBlock ? 1 : 3));
+    }
+    shown_shape_ = shape;
+    shape_known_ = true;
+  }
+  int row = cells.cursor_row(), column = cells.cursor_column();
+  if (row < 0) row = 0;
+  if (row > kScreenRows - 1) row = kScreenRows - 1;
+  if (column < 0) column = 0;
+  if (column > kScreenColumns - 1) column = kScreenColumns - 1;
+  move(row, column);
+}
+
+void TerminalRenderer::Render(const CellStore& cells, bool force) {
+  if (!open_ || suspended_) return;
+  set_term(terminal_);
+  if (size_changed.exchange(false)) CheckSize();
+  if (too_small_) return;
+  if (!redraw_all_ && cells.generation() == drawn_generation_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && !redraw_all_ && now - last_draw_ < kFrameInterval) return;
+  for (int row = 0; row < kScreenRows; ++row) {
+    bool changed = redraw_all_;
+    for (int column = 0; column < kScreenColumns && !changed; ++column)
+      changed = cells.Read(row, column) != drawn_[row][column];
+    if (!changed) continue;
+    for (int column = 0; column < kScreenColumns; ++column) drawn_[row][column] = cells.Read(row, column);
+    DrawRow(cells, row);
+  }
+  PlaceCursor(cells);
+  wnoutrefresh(stdscr);
+  doupdate();
+  redraw_all_ = false;
+  drawn_generation_ = cells.generation();
+  last_draw_ = now;
+}
+
+}  // namespace peliotre

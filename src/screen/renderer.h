@@ -1,0 +1,66 @@
+#pragma once
+// Draws the cell model on the host terminal with ncursesw: only what
+// changed, at most about 60 times a second while data streams.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/cell_store.h"
+#include "screen/character_map.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace peliotre {
+
+class TerminalRenderer {
+ public:
+  TerminalRenderer() = default;
+  ~TerminalRenderer() { Close(); }
+  TerminalRenderer(const TerminalRenderer&) = delete;
+  TerminalRenderer& operator=(const TerminalRenderer&) = delete;
+
+  // Takes the terminal on stdin/stdout: raw mode, no echo, no signals from
+  // keys, and the terminfo key sequences for the keyboard decoder. false when
+  // there is no terminal.
+  bool Open();
+  // The same on a given terminal (tools and benchmarks drive a pty).
+  bool Open(int input_fd, int output_fd);
+  // Gives the terminal back as it was; safe to call twice.
+  void Close();
+  // Hands the terminal to a child program and takes it back.
+  void Suspend();
+  void Resume();
+  // Draws what changed since the last call. Unforced calls are limited to
+  // about 60 a second; force draws now.
+  void Render(const CellStore& cells, bool force);
+
+  bool is_open() const { return open_; }
+  // The terminal is smaller than 80x25 and shows a notice instead.
+  bool too_small() const { return too_small_; }
+
+ private:
+  void CheckSize();
+  void DrawNotice();
+  void DrawRow(const CellStore& cells, int row);
+  void PlaceCursor(const CellStore& cells);
+  short PairFor(uint8_t attribute) const;
+
+  ::screen* terminal_ = nullptr;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+  bool open_ = false;
+  bool suspended_ = false;
+  bool too_small_ = false;
+  bool redraw_all_ = true;
+  bool colours_ = false;
+  bool bright_backgrounds_ = false;
+  const char* cursor_style_ = nullptr;  // terminfo Ss: cursor style
+  const char* cursor_reset_ = nullptr;  // terminfo Se
+  CursorShape shown_shape_ = CursorShape::kUnderline;
+  bool shape_known_ = false;
+  uint32_t drawn_generation_ = 0;
+  std::chrono::steady_clock::time_point last_draw_{};
+  Cell drawn_[kScreenRows][kScreenColumns]{};
+};
+
+}  // namespace peliotre
