@@ -367,7 +367,6 @@ void UninstallPort(System& system, int port) {
     std::lock_guard<std::mutex> lock(p.service_lock);
     p.masked = true;
     WriteModemLines(p, 0);  // DTR, RTS and OUT2 off
-    p.interrupt_enable = 0;
   }
   StopThread(p);
   CloseWakeFds(system, p);
@@ -526,7 +525,6 @@ void ApplySettings(System& system, int port, const LineSettings& settings) {
     p.channel.flow_mode = FlowModeOf(settings);
     if (p.device->IsOpen()) p.device->Configure(FormatOf(settings));
     WriteModemLines(p, modem_control::kRunning);
-    p.interrupt_enable = 0x01;
   }
   // Divisor latch, divisor high and low, line control, modem control and
   // interrupt enable: six register writes.
