@@ -4,7 +4,7 @@
 # time are read from /proc. Prints the share of one core.
 #   bench/idle_cpu.sh [path/to/peliotre] [seconds]
 set -euo pipefail
-binary="${1:-$(dirname "$0")/../build/src/peliotre}"
+binary="$(realpath "${1:-$(dirname "$0")/../build/src/peliotre}")"
 seconds="${2:-20}"
 work="$(mktemp -d)"
 session="peliotre-idle-$$"

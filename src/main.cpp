@@ -1,15 +1,27 @@
-#include "core/main_loop.h"
-#include "core/system.h"
+// PELIOTRE: a serial-line communication program for COM1 and COM2.
+#include <unistd.h>
 
-int main() {
-  peliotre::SystemClock clock;
-  peliotre::HostKeyboard keyboard(0);
-  peliotre::TerminalBell bell(true);
-  peliotre::DosFiles files;
-  peliotre::PollIdleWaiter idle;
-  peliotre::PosixChildRunner child;
-  peliotre::Platform platform{clock, keyboard, bell, files, idle, child};
-  peliotre::System system(platform);
-  (void)system;
-  return 0;
+#include <cstdio>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/host_session.h"
+
+int main(int argc, char** argv) {
+  using namespace peliotre;
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &line, &error)) {
+    std::fprintf(stderr, "peliotre: %s\nTry 'peliotre --help' for more information.\n", error.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("peliotre %s\n", kVersionText);
+    return 0;
+  }
+  return RunHostSession(line);
 }

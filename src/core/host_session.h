@@ -1,0 +1,11 @@
+#pragma once
+// PELIOTRE on the host: the real platform, the terminal, start-up, the main
+// loop and the orderly exit.
+#include "core/command_line.h"
+
+namespace peliotre {
+
+// Runs PELIOTRE as the command line says; the process's exit code.
+int RunHostSession(const CommandLine& line);
+
+}  // namespace peliotre
