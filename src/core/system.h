@@ -6,10 +6,12 @@
 #include "common/timers.h"
 #include "core/line_settings_text.h"
 #include "core/options.h"
+#include "dos/file_list.h"
 #include "editors/line_input_field.h"
 #include "editors/twelve_line_text.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "serial/log_capture.h"
 #include "script/script.h"
 #include "serial/serial_ports.h"
 #include "transfer/transfer_state.h"
@@ -32,6 +34,8 @@ struct System {
   TwelveLineText twelve_lines;
   LineSettingsWork line_work;
   LineInput line_input;
+  FileSelection file_selection;
+  LogCapture log;
   TransferState transfer;
   Script script;
   // Set when the operator confirmed the exit (or a program ended the

@@ -2,47 +2,37 @@
 
 #include "core/system.h"
 #include "screen/display.h"
+#include "screen/video.h"
 
 namespace peliotre {
 
 void FieldGetCursor(System& system, int* row, int* column) {
-  *row = system.screen.cells.cursor_row();
-  *column = system.screen.cells.cursor_column();
+  CursorPosition cursor = GetCursor(system.screen);
+  *row = cursor.row;
+  *column = cursor.column;
 }
 
-void FieldSetCursor(System& system, int row, int column) { system.screen.cells.SetCursor(row, column); }
+void FieldSetCursor(System& system, int row, int column) { SetCursor(system.screen, row, column); }
 
 void FieldShowByte(System& system, uint8_t byte) { DisplayByte(system.screen, byte); }
 
-void FieldPutCharAdvance(System& system, uint8_t byte) {
-  CellStore& cells = system.screen.cells;
-  int row = cells.cursor_row(), column = cells.cursor_column();
-  Cell cell = cells.Read(row, column);
-  cell.character = byte;
-  cells.Write(row, column, cell);
-  cells.SetCursor(row, column + 1);
-}
+void FieldPutCharAdvance(System& system, uint8_t byte) { PutCharAdvance(system.screen, byte); }
 
 void FieldBlankCells(System& system, int row, int column, int count) {
-  CellStore& cells = system.screen.cells;
-  for (int i = 0; i < count; ++i) {
-    Cell cell = cells.Read(row, column + i);
-    cell.character = ' ';
-    cells.Write(row, column + i, cell);
-  }
+  if (count <= 0) return;
+  int right = column + count - 1;
+  if (right > 79) right = 79;
+  if (column > right) return;
+  FillRect(system.screen, row, row, column, right, 0, ' ');
 }
 
 void FieldSetCellAttribute(System& system, int row, int column, uint8_t display_attribute) {
-  CellStore& cells = system.screen.cells;
-  Cell cell = cells.Read(row, column);
-  cell.attribute = display_attribute;
-  cells.Write(row, column, cell);
+  if (column > 79) return;
+  FillRect(system.screen, row, row, column, column, kFillAttribute, display_attribute);
 }
 
-uint8_t FieldDisplayAttribute(System&, uint8_t logical) {
-  uint8_t colour = static_cast<uint8_t>(((logical >> 6) & 1) << 2 | ((logical >> 7) & 1) << 1 | ((logical >> 5) & 1));
-  if (logical & 0x04) return static_cast<uint8_t>(colour << 4);
-  return static_cast<uint8_t>(colour | 0x08);
+uint8_t FieldDisplayAttribute(System& system, uint8_t logical_attribute) {
+  return ToDisplayAttribute(system.screen, logical_attribute);
 }
 
 void FieldBeep(System& system) {

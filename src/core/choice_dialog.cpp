@@ -1,0 +1,186 @@
+#include "core/choice_dialog.h"
+
+#include "core/system.h"
+#include "editors/line_input_field.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+#include "serial/terminal_mode.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kUp = 0x0B;
+constexpr uint8_t kDown = 0x0A;
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kPageDown = 0x04;
+constexpr uint8_t kPageUp = 0x15;
+
+constexpr char kLabels[3][2][12] = {
+    {"Yes = 1    ", "No  = 2    "},
+    {"Port   = 1 ", "Repeat = 2 "},
+    {"COM1 = 1   ", "COM2 = 2   "},
+};
+
+uint8_t Attribute(System& system, uint8_t colour) {
+  SetColourCode(system.screen, colour, 1);
+  return system.screen.state.current_attribute;
+}
+
+// An item string, at most 80 characters of it.
+void WriteItem(System& system, uint8_t row, uint8_t column, const char* item) {
+  char text[81];
+  unsigned n = 0;
+  while (n < 80 && item[n] != 0 && item[n] != '\r') {  // the status string ends in CR LF
+    text[n] = item[n];
+    ++n;
+  }
+  text[n] = 0;
+  SetCursor(system.screen, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
+  PutString(system.screen, text);
+}
+
+uint8_t ItemRow(const ChoiceDialog& dialog, uint8_t position) {
+  return static_cast<uint8_t>(dialog.top + position + (dialog.items_on_second_row ? 1 : 0));
+}
+
+void DrawDialog(System& system, const ChoiceDialog& dialog) {
+  bool was_hidden = system.screen.state.cursor_hidden != 0;
+  HideCursor(system.screen);
+  DrawBox(system, dialog.top, dialog.left, dialog.bottom, dialog.right, dialog.title, dialog.frame_colour);
+  SetColourCode(system.screen, dialog.body_colour, 1);
+  if (dialog.first_line) WriteItem(system, static_cast<uint8_t>(dialog.top + 1), dialog.left + 1, dialog.first_line);
+  for (uint8_t i = 0; i < dialog.item_count; ++i)
+    WriteItem(system, ItemRow(dialog, static_cast<uint8_t>(i + 1)), static_cast<uint8_t>(dialog.left + 1),
+              dialog.items + i * dialog.item_distance);
+  if (!was_hidden) ShowCursor(system.screen);
+}
+
+void PaintHighlight(System& system, ChoiceDialog& dialog) {
+  uint8_t top = dialog.top, bottom = static_cast<uint8_t>(dialog.bottom - 2);
+  uint8_t left = dialog.left, right = static_cast<uint8_t>(dialog.right - 2);
+  uint8_t saved = system.screen.state.current_attribute;
+  FillRect(system.screen, top, bottom, left, right, 1, Attribute(system, colour_code::kWhite));
+  if (dialog.highlight >= 1 && dialog.highlight <= dialog.item_count) {
+    uint8_t row = static_cast<uint8_t>(ItemRow(dialog, dialog.highlight) - 1);
+    FillRect(system.screen, row, row, left, right, 1, Attribute(system, colour_code::kYellowReverse));
+    dialog.chosen = dialog.highlight;
+  }
+  system.screen.state.current_attribute = saved;
+}
+
+}  // namespace
+
+void DialogBeep(System& system) {
+  if (!system.options.beep_off) system.platform.speaker.Beep();
+}
+
+void DrawBox(System& system, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, const char* title,
+             uint8_t frame_colour) {
+  Screen& screen = system.screen;
+  uint8_t t = static_cast<uint8_t>(top - 1), b = static_cast<uint8_t>(bottom - 1);
+  uint8_t l = static_cast<uint8_t>(left - 1), r = static_cast<uint8_t>(right - 1);
+  FillRect(screen, t, b, l, r, 0, ' ');
+  FillRect(screen, t, b, l, r, 1, Attribute(system, colour_code::kWhite));
+  uint8_t frame = Attribute(system, frame_colour);
+  FillRect(screen, t, t, l, r, 1, frame);
+  FillRect(screen, b, b, l, r, 1, frame);
+  FillRect(screen, t, b, l, l, 1, frame);
+  FillRect(screen, t, b, r, r, 1, frame);
+  SetCursor(screen, t, l);
+  PutString(screen, title);
+}
+
+void WriteAt(System& system, uint8_t row, uint8_t column, uint8_t colour, const char* text) {
+  SetColourCode(system.screen, colour, 1);
+  SetCursor(system.screen, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
+  PutString(system.screen, text);
+}
+
+uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
+  if (!dialog.redraw_only) DrawDialog(system, dialog);
+  dialog.chosen_by_enter = false;
+  while (true) {
+    PaintHighlight(system, dialog);
+    uint8_t key = WaitForKeyCode(system);
+    if (key == kUp) {
+      if (dialog.highlight > dialog.first_selectable) {
+        --dialog.highlight;
+      } else if (dialog.edge_report) {
+        return dialog.key = kEdgeAbove;
+      } else {
+        dialog.highlight = dialog.last_selectable;
+      }
+      continue;
+    }
+    if (key == kDown) {
+      if (dialog.highlight < dialog.last_selectable) {
+        ++dialog.highlight;
+      } else if (dialog.edge_report) {
+        return dialog.key = kEdgeBelow;
+      } else {
+        dialog.highlight = dialog.first_selectable;
+      }
+      continue;
+    }
+    if (key == kCommandPrefix) {
+      uint8_t code = ReadKeyCode(system);
+      if (code == kPageDown) {
+        dialog.highlight = dialog.last_selectable;
+        continue;
+      }
+      if (code == kPageUp) {
+        dialog.highlight = dialog.first_selectable;
+        continue;
+      }
+      return dialog.key = (code == 0 ? kCommandPrefix : code);
+    }
+    if (key == kEnter) {
+      dialog.chosen_by_enter = true;
+      dialog.chosen = dialog.highlight;
+      dialog.key = kEnter;
+      return dialog.chosen;
+    }
+    return dialog.key = key;
+  }
+}
+
+uint8_t AnswerOf(const ChoiceDialog& dialog, uint8_t result) {
+  if (dialog.chosen_by_enter) return static_cast<uint8_t>('0' + dialog.chosen);
+  return result;
+}
+
+uint8_t TwoChoiceQuestion(System& system, const char* title, const char* first, const char* second,
+                          const QuestionBox& box) {
+  char labels[2][12] = {};
+  for (unsigned i = 0; i < 11 && first[i]; ++i) labels[0][i] = first[i];
+  for (unsigned i = 0; i < 11 && second[i]; ++i) labels[1][i] = second[i];
+  ChoiceDialog dialog;
+  dialog.top = box.top;
+  dialog.left = box.left;
+  dialog.bottom = box.bottom;
+  dialog.right = box.right;
+  dialog.title = title;
+  dialog.frame_colour = box.frame_colour;
+  dialog.items = labels[0];
+  dialog.item_distance = sizeof labels[0];
+  dialog.item_count = 2;
+  dialog.first_selectable = 1;
+  dialog.last_selectable = 2;
+  dialog.highlight = 1;
+  if (box.save_screen) SaveScreen(system.screen);
+  while (true) {
+    uint8_t answer = AnswerOf(dialog, RunChoiceDialog(system, dialog));
+    if (answer == '1' || answer == '2' || answer == kEscape) return answer;
+    DialogBeep(system);
+    dialog.redraw_only = true;
+  }
+}
+
+uint8_t TwoChoiceQuestion(System& system, const char* title, LabelPair labels, const QuestionBox& box) {
+  const auto& pair = kLabels[static_cast<int>(labels)];
+  return TwoChoiceQuestion(system, title, pair[0], pair[1], box);
+}
+
+}  // namespace peliotre

@@ -1,0 +1,115 @@
+// The option commands: small questions that set a terminal option, stop the
+// program, cut the line, choose a port or confirm the exit.
+#include "common/timers.h"
+#include "core/choice_dialog.h"
+#include "core/line_settings_text.h"
+#include "core/menu_commands.h"
+#include "core/settings_dialog.h"
+#include "core/system.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+#include "script/interpreter.h"
+#include "serial/uart.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+
+// A yes/no question for a flag: "1" sets it, "2" clears it, ESC keeps it.
+void AskFlag(System& system, const char* title, bool& flag) {
+  uint8_t answer = TwoChoiceQuestion(system, title, LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  if (answer == '1') flag = true;
+  if (answer == '2') flag = false;
+}
+
+void SetStatusBit(System& system, uint16_t bit, bool on) {
+  if (on) system.options.status_word.fetch_or(bit);
+  else system.options.status_word.fetch_and(static_cast<uint16_t>(~bit));
+}
+
+// A message in a window over the top rows; the screen is restored by the caller.
+void ShowNotice(System& system, const char* title, const char* text) {
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 3, 60, title, colour_code::kYellowReverse);
+  SetColourCode(system.screen, colour_code::kWhite, 1);
+  SetCursor(system.screen, 1, 1);
+  PutString(system.screen, text);
+}
+
+}  // namespace
+
+void CommandLocalEcho(System& system) { AskFlag(system, " Does the local echo back?", system.options.local_echo); }
+void CommandKeySend(System& system) { AskFlag(system, " Is the key input transmitted?", system.options.key_send); }
+void CommandLfAdd(System& system) { AskFlag(system, " LF added to reception CR?", system.options.lf_add); }
+
+void CommandFlowSetting(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " flow setting", LabelPair::kPortRepeat);
+  RestoreScreen(system.screen);
+  if (answer == '1') {
+    uint8_t port = TwoChoiceQuestion(system, " Port", LabelPair::kCom1Com2);
+    RestoreScreen(system.screen);
+    if (port == kEscape) return;
+    system.options.current_port = port == '1' ? 0 : 1;
+    SetStatusBit(system, status_bit::kPortCom2, port == '2');
+  } else if (answer == '2') {
+    uint8_t repeat = TwoChoiceQuestion(system, " Repeat setting", LabelPair::kYesNo);
+    RestoreScreen(system.screen);
+    if (repeat == kEscape) return;
+    system.options.repeat_on = repeat == '1';
+    SetStatusBit(system, status_bit::kRepeatOn, repeat == '1');
+  }
+}
+
+void CommandEndProgram(System& system) {
+  if (!system.options.program_running) {
+    ShowNotice(system, " Program operation end", "\x1b[36mThe program operation is not done just now");
+    TickPause(system.platform.clock);
+    RestoreScreen(system.screen);
+    return;
+  }
+  uint8_t answer = TwoChoiceQuestion(system, " Is the program interrupted?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  if (answer != '1') return;
+  uint8_t colour = system.screen.state.current_attribute;
+  PutString(system.screen, "\r\n\x1b[46mProgram operation end \r\n");
+  system.screen.state.current_attribute = colour;
+  StopProgram(system);
+}
+
+void CommandLineCut(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " RS-232C line cut?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  if (answer != '1') return;
+  // The cut always acts on COM1, whichever port is current.
+  ShowNotice(system, " RS-232C line is cut", "\x1b[32mRS-232C line cut");
+  LineCut(system, 0);
+  RestoreScreen(system.screen);
+}
+
+bool CommandExitQuestion(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " PELIOTRE end?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  return answer == '1';
+}
+
+void CommandLineSettings(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " Port", LabelPair::kCom1Com2);
+  RestoreScreen(system.screen);
+  if (answer != '1' && answer != '2') return;
+  uint8_t port = answer == '1' ? 0 : 1;
+  LoadWorkingSettings(system, port);
+  system.line_work.dialog_highlight = 1;
+  RunSettingsDialog(system);
+  StoreWorkingSettings(system, port);
+}
+
+uint8_t AskHighSpeedSend(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " highspeed send selected?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  return answer;
+}
+
+}  // namespace peliotre

@@ -1,0 +1,101 @@
+#include "serial/log_capture.h"
+
+#include "common/file_slots.h"
+#include "common/timers.h"
+#include "core/choice_dialog.h"
+#include "core/menu_commands.h"
+#include "core/system.h"
+#include "dos/file_list.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEndOfFileMark = 0x1A;
+constexpr uint8_t kEscape = 0x1B;
+
+void CloseCapture(System& system, int port) {
+  LogCapture& log = system.log;
+  system.slots.Close(port == 0 ? slot::kDownloadA : slot::kDownloadB);
+  (port == 0 ? log.capture_com1 : log.capture_com2) = false;
+  if (!log.capture_com1 && !log.capture_com2) log.capture_open = false;
+}
+
+// A message at the cursor in the terminal window; the colour stays as it was.
+void ShowMessage(System& system, const char* text) {
+  uint8_t colour = system.screen.state.current_attribute;
+  PutString(system.screen, text);
+  system.screen.state.current_attribute = colour;
+  TickPause(system.platform.clock);
+}
+
+}  // namespace
+
+void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations) {
+  LogCapture& log = system.log;
+  if (destinations & log_destination::kLog) {
+    if (system.slots.Write(slot::kLog, &byte, 1) != 1) CloseLogFile(system);
+  }
+  if ((destinations & log_destination::kCapture) && !log.capture_paused) {
+    int capture_slot = port == 0 ? slot::kDownloadA : slot::kDownloadB;
+    if (system.slots.Write(capture_slot, &byte, 1) != 1) CloseCapture(system, port);
+  }
+}
+
+void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected) {
+  const LogCapture& log = system.log;
+  uint8_t destinations = 0;
+  if (log_selected && log.log_open) destinations |= log_destination::kLog;
+  if (log.capture_open && (port == 0 ? log.capture_com1 : log.capture_com2)) destinations |= log_destination::kCapture;
+  if (destinations != 0) WriteLogByte(system, port, byte, destinations);
+}
+
+uint8_t OpenLogFile(System& system, const char* name) {
+  FileSlots& slots = system.slots;
+  CloseLogFile(system);
+  if (slots.Open(slot::kLog, name, 2) == 0) {
+    if (slots.Seek(slot::kLog, 2, 0) > 0) {
+      uint8_t last = 0;
+      slots.Seek(slot::kLog, 2, -1);
+      // The DOS end-of-file mark is overwritten by what comes next.
+      if (slots.Read(slot::kLog, &last, 1) == 1 && last == kEndOfFileMark) slots.Seek(slot::kLog, 2, -1);
+    }
+  } else if (slots.Create(slot::kLog, name, 0) != 0) {
+    return 1;
+  }
+  unsigned n = 0;
+  for (; n < kLogNameCapacity && name[n]; ++n) system.log.log_name[n] = name[n];
+  system.log.log_name[n] = 0;
+  system.log.log_open = true;
+  system.serial.hand_offs.log_byte = LogReceivedByte;
+  return 0;
+}
+
+void CloseLogFile(System& system) {
+  if (system.slots.IsOpen(slot::kLog)) system.slots.Close(slot::kLog);
+  system.log.log_open = false;
+}
+
+void CommandLogFile(System& system) {
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
+  if (system.log.log_open) {
+    WriteAt(system, 3, 2, colour_code::kYellowReverse, "Log file: ");
+    PutString(system.screen, system.log.log_name);
+  }
+  FilePromptResult answer = FilePrompt(system, FilePurpose::kLogFile);
+  RestoreScreen(system.screen);
+  if (answer.key == kEscape) return;
+  if (answer.length == 0) {
+    bool was_open = system.slots.IsOpen(slot::kLog);
+    CloseLogFile(system);
+    ShowMessage(system, was_open ? "\x1b[32mDownload end " : "\x1b[35mDiscontinued");
+    return;
+  }
+  if (OpenLogFile(system, system.file_selection.name) != 0)
+    ShowMessage(system, "\r\n\x1b[41m Error in operation of file\r\n");
+}
+
+}  // namespace peliotre

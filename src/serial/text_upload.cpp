@@ -1,0 +1,162 @@
+#include "serial/text_upload.h"
+
+#include "common/file_slots.h"
+#include "common/timers.h"
+#include "core/character_reader.h"
+#include "core/choice_dialog.h"
+#include "core/main_loop.h"
+#include "core/menu_commands.h"
+#include "core/system.h"
+#include "dos/file_list.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+#include "screen/window_slots.h"
+#include "serial/terminal_mode.h"
+#include "serial/uart.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kUploadSlot = 4;  // the window slot of the upload screen
+constexpr uint16_t kNormalSendWait = 50000;
+constexpr char kFileError[] = "\r\n\x1b[41m Error in operation of file\r\n";
+
+// The peer's echo: every byte waiting on the current port, ESC shown as "^"
+// so that it starts no sequence. Returns whether a byte came.
+bool EchoPass(System& system) {
+  int port = system.options.current_port & 1;
+  bool any = false;
+  for (uint16_t byte; (byte = GetByte(system, port)) != kNoByte;) {
+    DisplayByte(system.screen, byte == kEscape ? '^' : static_cast<uint8_t>(byte));
+    any = true;
+  }
+  return any;
+}
+
+struct UploadContext {
+  bool high_speed = false;
+};
+
+bool SendUploadByte(System& system, uint8_t byte, void* context) {
+  if (byte == kLineFeed) return true;  // lines go out with CR only
+  SendToCurrentPort(system, byte);
+  bool high_speed = static_cast<UploadContext*>(context)->high_speed;
+  if (!high_speed) BusyLoop(system.platform.clock, kNormalSendWait);
+  for (int pass = 0; pass < (high_speed ? 2 : 6); ++pass) EchoPass(system);
+  return true;
+}
+
+bool ShowFileByte(System& system, uint8_t byte, void*) {
+  DisplayByte(system.screen, byte);
+  return true;
+}
+
+// The upload screen: a titled bar on row 1, the keys on row 24, the text
+// scrolling in between.
+void OpenUploadScreen(System& system, const char* title, uint8_t frame_colour, uint8_t text_colour) {
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 1, 80, title, frame_colour);
+  DrawBox(system, 24, 1, 24, 80, " S=Pause  ESC=End", frame_colour);
+  SetColourCode(system.screen, text_colour, 1);
+  DefineWindowSlot(system.screen, kUploadSlot, 1, 22, 0, 79, 1);
+}
+
+void CloseUploadScreen(System& system) {
+  CloseWindowSlot(system.screen, kAllWindowSlots);
+  RestoreScreen(system.screen);
+}
+
+// Waits for a key (consumed) or for the line to stay silent; echo passes run
+// meanwhile when echo is set.
+void DrainWait(System& system, bool echo) {
+  Clock& clock = system.platform.clock;
+  SecondCounter silence, total;
+  StartSecondCounter(silence, kSilenceLimit);
+  StartSecondCounter(total, kDrainLimit);
+  while (true) {
+    BackgroundStep(system);
+    if (ReadKeyCode(system) != 0) return;
+    if (echo && EchoPass(system)) StartSecondCounter(silence, kSilenceLimit);
+    if (PollSecondCounter(silence, clock).expired || PollSecondCounter(total, clock).expired) return;
+    system.platform.idle.Wait(10);
+  }
+}
+
+void ShowTransmitted(System& system) {
+  uint8_t colour = system.screen.state.current_attribute;
+  SetColourCode(system.screen, colour_code::kYellowReverse, 1);
+  PutString(system.screen, "\r\n file was Transmission \r\n");
+  system.screen.state.current_attribute = colour;
+}
+
+void ShowFileError(System& system) {
+  uint8_t colour = system.screen.state.current_attribute;
+  PutString(system.screen, kFileError);
+  system.screen.state.current_attribute = colour;
+  TickPause(system.platform.clock);
+}
+
+}  // namespace
+
+uint8_t UploadTextFile(System& system, const char* name, bool high_speed) {
+  if (system.slots.Open(slot::kReader, name, 0) != 0) return upload_result::kOpenFailed;
+  OpenUploadScreen(system, " Text file upload", colour_code::kMagentaReverse, colour_code::kYellow);
+  UploadContext context{high_speed};
+  CharacterReader reader;
+  reader.on_byte = SendUploadByte;
+  reader.context = &context;
+  system.options.load_purpose = 0;
+  uint8_t read = RunCharacterReader(system, reader);
+  DialogBeep(system);
+  if (read != 0) {
+    CloseUploadScreen(system);
+    return upload_result::kReadError;
+  }
+  DrainWait(system, true);
+  DialogBeep(system);
+  CloseUploadScreen(system);
+  ShowTransmitted(system);
+  return upload_result::kDone;
+}
+
+uint8_t DisplayTextFile(System& system, const char* name) {
+  if (system.slots.Open(slot::kReader, name, 0) != 0) return upload_result::kOpenFailed;
+  OpenUploadScreen(system, " File type", colour_code::kGreenReverse, colour_code::kCyan);
+  CharacterReader reader;
+  reader.on_byte = ShowFileByte;
+  uint8_t read = RunCharacterReader(system, reader);
+  if (read == 0 && reader.stop_by_escape != kEscape) DrainWait(system, false);
+  CloseUploadScreen(system);
+  return read == 0 ? upload_result::kDone : upload_result::kReadError;
+}
+
+void CommandTextUpload(System& system) {
+  uint8_t answer = AskHighSpeedSend(system);
+  if (answer != '1' && answer != '2') return;
+  while (true) {
+    SaveScreen(system.screen);
+    DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
+    FilePromptResult chosen = FilePrompt(system, FilePurpose::kTextUpload);
+    RestoreScreen(system.screen);
+    if (chosen.key == kEscape || chosen.length == 0) return;
+    const char* name = system.file_selection.name;
+    if (system.file_selection.display_mode) {
+      // T in the list: the file is typed, then the same list comes back.
+      if (DisplayTextFile(system, name) != upload_result::kDone) {
+        system.file_selection.display_mode = false;
+        system.file_selection.keep_list = false;
+        ShowFileError(system);
+        return;
+      }
+      continue;
+    }
+    uint8_t result = UploadTextFile(system, name, answer == '1');
+    if (result != upload_result::kDone) ShowFileError(system);
+    return;
+  }
+}
+
+}  // namespace peliotre
