@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/system.h"
 #include "core/termination.h"
+#include "editors/line_editor.h"
 #include "script/interpreter.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
@@ -36,6 +37,7 @@ bool MainLoopTurn(System& system) {
   BackgroundStep(system);
   bool program_moved = StepProgram(system);
   StartRequestedProgram(system);
+  if (LineEditorSendStep(system)) return true;  // typed keys wait until the line is sent
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
     if (system.options.receive_select != 1) ProcessReceive(system, 0);
@@ -44,6 +46,8 @@ bool MainLoopTurn(System& system) {
   }
   if (key == kCommandPrefix) {
     RunCommandDispatch(system);
+  } else if (system.options.line_editor_open) {
+    LineEditorKey(system, key);
   } else {
     system.options.last_key = key;
     system.options.key_hit = true;
