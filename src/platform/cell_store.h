@@ -4,6 +4,7 @@
 // video operations write it.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace peliotre {
 
@@ -29,6 +30,23 @@ class CellStore {
     if (!Inside(row, column)) return;
     if (cells_[row][column] == cell) return;
     cells_[row][column] = cell;
+    MarkRowChanged(row);
+  }
+  // Scrolling moves row spans at once: the cells left..right of one row
+  // into another. Parts off the screen are skipped; a source row off the
+  // screen reads as blanks in 07h.
+  void CopyRowSpan(int from_row, int to_row, int left, int right) {
+    if (!ClipSpan(to_row, &left, &right)) return;
+    if (from_row < 0 || from_row >= kScreenRows) {
+      FillRowSpan(to_row, left, right, Cell{});
+      return;
+    }
+    std::memmove(&cells_[to_row][left], &cells_[from_row][left], static_cast<size_t>(right - left + 1) * sizeof(Cell));
+    MarkRowChanged(to_row);
+  }
+  void FillRowSpan(int row, int left, int right, Cell cell) {
+    if (!ClipSpan(row, &left, &right)) return;
+    for (int column = left; column <= right; ++column) cells_[row][column] = cell;
     MarkRowChanged(row);
   }
   void SetCursor(int row, int column) {
@@ -63,6 +81,12 @@ class CellStore {
     Touch();
   }
   void Touch() { ++generation_; }
+  static bool ClipSpan(int row, int* left, int* right) {
+    if (row < 0 || row >= kScreenRows) return false;
+    if (*left < 0) *left = 0;
+    if (*right > kScreenColumns - 1) *right = kScreenColumns - 1;
+    return *left <= *right;
+  }
 
   Cell cells_[kScreenRows][kScreenColumns]{};
   int cursor_row_ = 0;

@@ -137,9 +137,9 @@ void TerminalRenderer::Close() {
   open_ = false;
   set_term(terminal_);
   if (!suspended_) {
-    if (cursor_reset_) putp(cursor_reset_);
     curs_set(1);
     endwin();
+    WriteControl(cursor_reset_);
   }
   delscreen(terminal_);
   terminal_ = nullptr;
@@ -151,9 +151,9 @@ void TerminalRenderer::Close() {
 
 void TerminalRenderer::Suspend() {
   if (!open_ || suspended_) return;
-  if (cursor_reset_) putp(cursor_reset_);
   curs_set(1);
   endwin();
+  WriteControl(cursor_reset_);
   suspended_ = true;
 }
 
@@ -195,6 +195,20 @@ void TerminalRenderer::DrawNotice() {
   doupdate();
 }
 
+// Sequences ncurses does not know (the cursor style) go straight to the
+// terminal, after what ncurses has written.
+void TerminalRenderer::WriteControl(const char* sequence) {
+  if (!sequence || !output_) return;
+  std::fflush(output_);
+  size_t length = std::strlen(sequence);
+  while (length > 0) {
+    ssize_t written = write(fileno(output_), sequence, length);
+    if (written <= 0) return;
+    sequence += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
 short TerminalRenderer::PairFor(uint8_t attribute) const {
   short foreground = AnsiColour(attribute & 7);
   short background = AnsiColour((attribute >> 4) & 7);
@@ -228,8 +242,7 @@ void TerminalRenderer::PlaceCursor(const CellStore& cells) {
       curs_set(0);
     } else {
       curs_set(shape == CursorShape::kBlock ? 2 : 1);
-      // The PC's blinking underline (or block) where the terminal can show it.
-      if (cursor_style_) putp(tiparm(cursor_style_, shape == CursorShape::kBlock ? 1 : 3));
+      style_pending_ = true;
     }
     shown_shape_ = shape;
     shape_known_ = true;
@@ -261,6 +274,12 @@ void TerminalRenderer::Render(const CellStore& cells, bool force) {
   PlaceCursor(cells);
   wnoutrefresh(stdscr);
   doupdate();
+  if (style_pending_ && cursor_style_) {
+    // The PC's blinking underline (or block) where the terminal can show it.
+    bool block = cells.cursor_shape() == CursorShape::kBlock;
+    WriteControl(tiparm(cursor_style_, block ? 1 : 3));
+  }
+  style_pending_ = false;
   redraw_all_ = false;
   drawn_generation_ = cells.generation();
   last_draw_ = now;

@@ -44,6 +44,7 @@ class TerminalRenderer {
   void DrawRow(const CellStore& cells, int row);
   void PlaceCursor(const CellStore& cells);
   short PairFor(uint8_t attribute) const;
+  void WriteControl(const char* sequence);
 
   ::screen* terminal_ = nullptr;
   std::FILE* input_ = nullptr;
@@ -58,6 +59,7 @@ class TerminalRenderer {
   const char* cursor_reset_ = nullptr;  // terminfo Se
   CursorShape shown_shape_ = CursorShape::kUnderline;
   bool shape_known_ = false;
+  bool style_pending_ = false;
   uint32_t drawn_generation_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
   Cell drawn_[kScreenRows][kScreenColumns]{};

@@ -10,7 +10,7 @@ namespace {
 uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
 
 void BlankLine(CellStore& cells, int row, int left, int right) {
-  for (int column = left; column <= right; ++column) cells.Write(row, column, Cell{' ', kScrollBlankAttribute});
+  cells.FillRowSpan(row, left, right, Cell{' ', kScrollBlankAttribute});
 }
 
 bool WindowIsEmpty(const TextWindow& window) { return window.top > window.bottom || window.left > window.right; }
@@ -45,8 +45,7 @@ void ScrollWindowUp(Screen& screen) {
   const TextWindow& w = screen.state.window;
   CellStore& cells = screen.cells;
   if (!WindowIsEmpty(w)) {
-    for (int row = w.top; row < w.bottom; ++row)
-      for (int column = w.left; column <= w.right; ++column) cells.Write(row, column, cells.Read(row + 1, column));
+    for (int row = w.top; row < w.bottom; ++row) cells.CopyRowSpan(row + 1, row, w.left, w.right);
     BlankLine(cells, w.bottom, w.left, w.right);
   }
   SetCursor(screen, w.bottom, w.left);
@@ -56,8 +55,7 @@ void ScrollWindowDown(Screen& screen) {
   const TextWindow& w = screen.state.window;
   CellStore& cells = screen.cells;
   if (!WindowIsEmpty(w)) {
-    for (int row = w.bottom; row > w.top; --row)
-      for (int column = w.left; column <= w.right; ++column) cells.Write(row, column, cells.Read(row - 1, column));
+    for (int row = w.bottom; row > w.top; --row) cells.CopyRowSpan(row - 1, row, w.left, w.right);
     BlankLine(cells, w.top, w.left, w.right);
   }
   SetCursor(screen, w.top, w.left);

@@ -179,6 +179,20 @@ TEST_F(VideoTest, CellOperationsOutsideTheScreenLeaveItUnchanged) {
   EXPECT_EQ(changed, 0);
 }
 
+TEST_F(VideoTest, ScrollingAWindowThatReachesPastTheScreenStaysOnIt) {
+  FillScreen('x');
+  LabelRows();
+  SetTextWindow(screen, 22, 30, 70, 90);
+  ScrollWindowUp(screen);
+  EXPECT_EQ(Text(22, 70, 1), "x");
+  EXPECT_EQ(AttributeAt(24, 75), 0x07);
+  EXPECT_EQ(Text(24, 70, 10), "          ");  // pulled up from off the screen
+  EXPECT_EQ(Text(24, 69, 1), "x");
+  ScrollWindowDown(screen);
+  EXPECT_EQ(Text(22, 70, 10), "          ");
+  EXPECT_EQ(Text(23, 0, 1), "x");
+}
+
 TEST_F(VideoTest, ClassifyCellClampsItsColumnToTheLastOne) {
   screen.cells.Write(2, 78, Cell{0x82, 0x07});
   screen.cells.Write(2, 79, Cell{0xA0, 0x07});
