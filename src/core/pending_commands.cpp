@@ -4,7 +4,6 @@
 
 namespace peliotre {
 
-void CommandStartProgram(System&) {}
 void CommandTwelveLineEditor(System&) {}
 void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "core/choice_dialog.h"
 #include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "screen/video.h"
 #include "serial/terminal_mode.h"
 
 namespace peliotre {
@@ -12,6 +14,15 @@ namespace peliotre {
 namespace {
 
 constexpr unsigned kShownLength = 21;
+constexpr unsigned kIndent = 5;
+constexpr uint8_t kRedReverse = 22;
+// The " Program reading" window, rows and columns counted from 1.
+constexpr uint8_t kWindowTop = 1, kWindowLeft = 1, kWindowBottom = 14, kWindowRight = 64;
+
+bool InLoaderMode(const System& system) {
+  LoadMode mode = system.script.loader.mode;
+  return mode == LoadMode::kNormal || mode == LoadMode::kStartUp;
+}
 
 }  // namespace
 
@@ -21,7 +32,20 @@ void Say(System& system, const char* text) {
     sink.write(sink.context, text);
     return;
   }
-  PutString(system.screen, text);
+  Screen& screen = system.screen;
+  if (!system.script.loader.window_open) {
+    PutString(screen, text);
+    return;
+  }
+  // Inside the reading window every line starts five columns in.
+  for (const char* p = text; *p != 0; ++p) {
+    uint8_t byte = static_cast<uint8_t>(*p);
+    CursorPosition cursor = GetCursor(screen);
+    if (byte != '\r' && byte != '\n' && cursor.column == screen.state.window.left) {
+      SetCursor(screen, cursor.row, static_cast<int>(screen.state.window.left + kIndent));
+    }
+    DisplayByte(screen, byte);
+  }
 }
 
 void SayPart(System& system, const uint8_t* text, unsigned n, uint8_t stop) {
@@ -45,22 +69,53 @@ void SayInRed(System& system, const uint8_t* text, uint8_t stop) {
 }
 
 void SayBeep(System& system) {
-  if (system.script.sink.write == nullptr) system.platform.speaker.Beep();
+  if (system.script.sink.write == nullptr) Beep(system.screen);
 }
 
-void OpenReadingWindow(System& system) { system.script.loader.window_open = true; }
+void OpenReadingWindow(System& system) {
+  LoaderState& loader = system.script.loader;
+  Screen& screen = system.screen;
+  const TextWindow& window = screen.state.window;
+  loader.saved_window[0] = window.top;
+  loader.saved_window[1] = window.bottom;
+  loader.saved_window[2] = window.left;
+  loader.saved_window[3] = window.right;
+  DrawBox(system, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, " Program reading",
+          colour_code::kCyanReverse);
+  // The window's inside, counted from 0.
+  SetTextWindow(screen, kWindowTop, kWindowBottom - 2, kWindowLeft, kWindowRight - 2);
+  SetCursor(screen, kWindowTop, kWindowLeft);
+  loader.window_open = true;
+}
 
-void CloseReadingWindow(System& system) { system.script.loader.window_open = false; }
+void CloseReadingWindow(System& system) {
+  LoaderState& loader = system.script.loader;
+  const uint8_t* saved = loader.saved_window;
+  SetTextWindow(system.screen, saved[0], saved[1], saved[2], saved[3]);
+  loader.window_open = false;
+}
 
-void SaveWholeScreen(System&) {}
+void SaveWholeScreen(System& system) { SaveScreen(system.screen); }
 
-void RestoreWholeScreen(System&) {}
+void RestoreWholeScreen(System& system) { RestoreScreen(system.screen); }
 
 void SayCommandMistake(System& system, const char* keyword) {
-  Say(system, "\x1b[41m");
-  Say(system, keyword);
-  Say(system, "mistake is found in the command\r\n");
-  Say(system, "\x1b[m");
+  MessageSink& sink = system.script.sink;
+  if (sink.write != nullptr) {
+    Say(system, "\x1b[41m");
+    Say(system, keyword);
+    Say(system, "mistake is found in the command\r\n");
+    Say(system, "\x1b[m");
+    return;
+  }
+  Screen& screen = system.screen;
+  DisplayAttribute saved = screen.state.current_attribute;
+  CursorPosition cursor = GetCursor(screen);
+  SetCursor(screen, cursor.row, InLoaderMode(system) ? static_cast<int>(kIndent) : 0);
+  SetColourCode(screen, kRedReverse, 1);
+  PutString(screen, keyword);
+  PutString(screen, "mistake is found in the command\r\n");
+  screen.state.current_attribute = saved;
 }
 
 void WaitForAnyKey(System& system) {

@@ -122,8 +122,9 @@ struct LoaderState {
   bool end_seen = false;
   bool quiet_tool = false;       // the checker tool: no window, no key wait, no start
   bool window_open = false;
+  uint8_t saved_window[4] = {};  // the text window under the reading window
   uint8_t declarations[3] = {};  // MEM, WMEM, TIMEM counters
-  char program_file_name[40] = {};  // ProgramFileName: name, ".PRG", 0
+  char program_file_name[64] = {};  // ProgramFileName: name, ".PRG", 0
   LoadMode requested_mode = LoadMode::kNormal;  // set by RUN's options
 };
 
