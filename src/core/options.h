@@ -43,6 +43,7 @@ struct Options {
   bool line_editor_open = false;     // LineEditorOpen
   bool menu_shown = false;           // MenuShown
   bool command_pending = false;      // the menu is on screen: take a key, do not redraw
+  uint8_t main_menu_position = 1;    // the menu's highlight, kept for the whole run
   uint8_t load_purpose = 0;          // LoadPurpose: 0 upload, 1 ED12, 2 HPRI
   // StatusWord: bits 8000h and 4000h are set by the serial I/O threads.
   std::atomic<uint16_t> status_word{0};

@@ -10,6 +10,5 @@ void CommandBinaryUpload(System&) {}
 void CommandDos(System&) {}
 void CommandLineEditor(System&) {}
 void CommandHelp(System&) {}
-unsigned char ShowMainMenu(System&) { return 0; }
 
 }  // namespace peliotre
