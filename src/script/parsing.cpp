@@ -2,6 +2,7 @@
 
 #include "core/system.h"
 #include "script/messages.h"
+#include "serial/uart.h"
 
 namespace peliotre {
 
@@ -444,6 +445,12 @@ bool MatchPattern(const uint8_t* pattern, const uint8_t* text, unsigned start, M
     }
   }
   return false;
+}
+
+void SendBytes(System& system) {
+  int port = CommandIs(system, {command::SENDB, command::SENDWMB, command::SRBATB}) ? 1 : 0;
+  const uint8_t* send = system.script.buffers.send;
+  for (unsigned i = 0; i < kStringSize && send[i] != 0; ++i) SendByte(system, port, send[i]);
 }
 
 void CommandError(System& system) {

@@ -32,6 +32,9 @@ uint8_t ConvertHexField(System& system, const uint8_t* field, bool quiet, uint16
 // into the SendBuffer, with #n_ byte escapes; the cursor stays on the
 // character that ended it.
 uint8_t ParseSendString(System& system);
+// The bytes of the SendBuffer, up to its 0 byte, to the paced send of port 1,
+// or of port 2 for SENDB, SENDWMB and SRBATB. Nothing is echoed.
+void SendBytes(System& system);
 
 // A name from the cursor into the TokenBuffer, up to a comma or the 0 byte
 // (and ';' for the commands that allow it); at least 3 characters. The

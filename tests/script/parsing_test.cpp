@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "platform/serial_device.h"
 #include "script_fixture.h"
+#include "serial/uart.h"
 
 namespace peliotre::testing {
 namespace {
@@ -258,7 +260,7 @@ TEST_F(ParsingTest, ForgedReferencesAreRangeChecked) {
 }
 
 TEST_F(ParsingTest, LookupShowsAnUnknownNameInRed) {
-  ASSERT_EQ(Load(Program({"MEM \"FIRST,comment\"", "LABEL \"AAA\"", "END \"0\""})), 0);
+  ASSERT_EQ(Load(Program({"MEM \"FIRST,comment\"", "LABEL \"AAA\"", "END \"0\""})), 0) << messages;
   std::strcpy(reinterpret_cast<char*>(script().buffers.token), "FIRST");
   Declaration found;
   EXPECT_EQ(LookupDeclaration(system(), command::MEM, &found), 0) << "the comment after a comma is free";
@@ -268,6 +270,32 @@ TEST_F(ParsingTest, LookupShowsAnUnknownNameInRed) {
   EXPECT_EQ(LookupDeclaration(system(), command::MEM, &found), 1);
   EXPECT_EQ(messages, "\r\n\x1b[31mMISSING\r\n\x1b[m");
   EXPECT_EQ(script().state.error_flag, 1);
+}
+
+}  // namespace
+}  // namespace peliotre::testing
+
+namespace peliotre::testing {
+namespace {
+
+TEST(SendBytes, GoToPortOneOrForTheBVariantsPortTwo) {
+  TestSystem sys;
+  MemoryDevice& com1 = AttachMemoryDevice(*sys, 0);
+  MemoryDevice& com2 = AttachMemoryDevice(*sys, 1);
+  InstallPorts(*sys);
+  ProgramPorts(*sys);
+  std::strcpy(reinterpret_cast<char*>(sys->script.buffers.send), "AT\r");
+  sys->script.state.current_command = command::SEND;
+  SendBytes(*sys);
+  sys->script.state.current_command = command::SENDWMB;
+  SendBytes(*sys);
+  for (int round = 0; round < 50; ++round) {
+    ServicePort(*sys, 0);
+    ServicePort(*sys, 1);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(com1.output), com1.output_count), "AT\r");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(com2.output), com2.output_count), "AT\r");
+  UninstallPorts(*sys);
 }
 
 }  // namespace
