@@ -9,6 +9,5 @@ void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}
 void CommandDos(System&) {}
 void CommandLineEditor(System&) {}
-void CommandHelp(System&) {}
 
 }  // namespace peliotre

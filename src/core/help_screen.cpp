@@ -1,0 +1,61 @@
+// The help screen: function keys, the command interpreter, the port state
+// and StatusWord.
+#include "core/choice_dialog.h"
+#include "core/menu_commands.h"
+#include "core/system.h"
+#include "editors/line_input_field.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+#include "serial/uart.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+
+constexpr const char* kFunctionKeys[] = {
+    "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
+    "[f 4] = Log file making", "[f 5] = Textfile uploading",    "[f 6] = Binaryfile doenloading",
+    "[f 7] = Binary uploading", "[f 8] = Line editor",          "[f 9] = 12 Line editor",
+    "[f10] = DOS",
+};
+
+void ShowStatusWord(System& system) {
+  uint16_t status = system.options.status_word.load();
+  char digits[17];
+  for (int bit = 0; bit < 16; ++bit) digits[bit] = (status & (0x8000 >> bit)) ? '1' : '0';
+  digits[16] = '\0';
+  PutString(system.screen, digits);
+}
+
+void DrawHelp(System& system) {
+  SaveScreen(system.screen);
+  SetColourCode(system.screen, colour_code::kCyanReverse, 1);
+  DrawBox(system, 1, 1, 24, 80, " Enter = END", colour_code::kCyanReverse);
+  uint8_t row = 2;
+  for (const char* line : kFunctionKeys) WriteAt(system, row++, 2, colour_code::kYellow, line);
+  row = static_cast<uint8_t>(row + 1);
+  WriteAt(system, row, 2, colour_code::kYellow, system.startup.interpreter_path);
+  row = static_cast<uint8_t>(row + 2);
+  // "\f" moves one column right: the following lines start in column 2.
+  WriteAt(system, row, 2, colour_code::kYellow, system.options.current_port == 1 ? "COM2" : "COM1");
+  PutString(system.screen, "= main\r\n\f");
+  for (int port = 0; port < 2; ++port) {
+    if (!PortStopped(system, port)) continue;
+    PutString(system.screen, port == 0 ? "COM1" : "COM2");
+    PutString(system.screen, "= X\r\n\f");
+  }
+  ShowStatusWord(system);
+}
+
+}  // namespace
+
+void CommandHelp(System& system) {
+  DrawHelp(system);
+  while (WaitForKeyCode(system) != kEnter) {
+  }
+  RestoreScreen(system.screen);
+}
+
+}  // namespace peliotre
