@@ -1,3 +1,4 @@
+#include "common/key_codes.h"
 #include "core/character_reader.h"
 
 #include "common/file_slots.h"
@@ -8,7 +9,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kEndOfFileMark = 0x1A;
 
 void ReaderBeep(System& system) {
@@ -31,8 +31,8 @@ bool PollReaderKeys(System& system, CharacterReader& reader) {
   if (key == 0) return true;
   ReaderBeep(system);
   if (key == 'S' || key == 's') key = WaitForKeyKeepingBackground(system);
-  if (key != kEscape) return true;
-  reader.stop_by_escape = kEscape;
+  if (key != key::kEscape) return true;
+  reader.stop_by_escape = key::kEscape;
   return false;
 }
 

@@ -1,3 +1,4 @@
+#include "common/key_codes.h"
 #include "core/command_dispatch.h"
 
 #include "core/main_loop.h"
@@ -9,7 +10,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 
 // Menu positions 1..21 in order, as the main menu lists them.
 constexpr char kLetterOfPosition[] = " ZKALBMCNDOEPFQGRHSITJ";
@@ -48,7 +48,7 @@ bool RunCommandLetter(System& system, uint8_t letter) {
     case 'I': RestoreScreenUnderMenu(system); CommandKeySend(system); return true;
     case 'J': RestoreScreenUnderMenu(system); CommandLocalEcho(system); return true;
     case 'T': RestoreScreenUnderMenu(system); CommandFlowSetting(system); return true;
-    case 'G': case 'Q': case 'R': case kEscape:  // no function
+    case 'G': case 'Q': case 'R': case key::kEscape:  // no function
       RestoreScreenUnderMenu(system);
       return true;
     case 'Z':

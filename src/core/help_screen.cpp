@@ -1,5 +1,6 @@
 // The help screen: function keys, the command interpreter, the port state
 // and StatusWord.
+#include "common/key_codes.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
@@ -12,7 +13,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEnter = 0x0D;
 
 constexpr const char* kFunctionKeys[] = {
     "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
@@ -53,7 +53,7 @@ void DrawHelp(System& system) {
 
 void CommandHelp(System& system) {
   DrawHelp(system);
-  while (WaitForKeyCode(system) != kEnter) {
+  while (WaitForKeyCode(system) != key::kEnter) {
   }
   RestoreScreen(system.screen);
 }

@@ -1,5 +1,6 @@
 #include "core/main_loop.h"
 
+#include "common/key_codes.h"
 #include "core/command_dispatch.h"
 #include "core/options.h"
 #include "core/system.h"
@@ -44,7 +45,7 @@ bool MainLoopTurn(System& system) {
     if (system.options.receive_select != 2) ProcessReceive(system, 1);
     return program_moved || ReceiveWaiting(system);
   }
-  if (key == kCommandPrefix) {
+  if (key == key::kCommandPrefix) {
     RunCommandDispatch(system);
   } else if (system.options.line_editor_open) {
     LineEditorKey(system, key);

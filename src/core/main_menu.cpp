@@ -1,4 +1,5 @@
 // The main menu: the operator's index of every function, in two columns.
+#include "common/key_codes.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
@@ -9,12 +10,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kUp = 0x0B;
-constexpr uint8_t kDown = 0x0A;
-constexpr uint8_t kLeft = 0x02;
-constexpr uint8_t kRight = 0x0C;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEscape = 0x1B;
 
 constexpr uint8_t kLastPosition = 21;
 constexpr uint8_t kBlankPosition = 22;
@@ -53,13 +48,13 @@ void DrawMenu(System& system) {
 // The position a cursor key moves to; the blank entry is never reached.
 uint8_t MovedPosition(uint8_t position, uint8_t key) {
   switch (key) {
-    case kRight:
-    case kLeft:  // both switch between the two entries of a row
+    case key::kRight:
+    case key::kLeft:  // both switch between the two entries of a row
       return InLeftColumn(position) ? static_cast<uint8_t>(position + 1) : static_cast<uint8_t>(position - 1);
-    case kUp:
+    case key::kUp:
       if (position <= 2) return static_cast<uint8_t>(position + 19);
       return static_cast<uint8_t>(position - 2);
-    case kDown:
+    case key::kDown:
       if (position >= 20) return static_cast<uint8_t>(position - 19);
       return static_cast<uint8_t>(position + 2);
     default:
@@ -77,7 +72,7 @@ unsigned char ShowMainMenu(System& system) {
   while (true) {
     PaintEntry(system, position, colour_code::kYellowReverse);
     uint8_t key = WaitForKeyCode(system);
-    if (key == kUp || key == kDown || key == kLeft || key == kRight) {
+    if (key == key::kUp || key == key::kDown || key == key::kLeft || key == key::kRight) {
       uint8_t moved = MovedPosition(position, key);
       if (moved == kBlankPosition) {
         DialogBeep(system);
@@ -87,8 +82,8 @@ unsigned char ShowMainMenu(System& system) {
       position = moved;
       continue;
     }
-    if (key == kEnter) return position;
-    if (key == kEscape) return kEscape;
+    if (key == key::kEnter) return position;
+    if (key == key::kEscape) return key::kEscape;
     key = FoldToUpper(key);
     if (key == 'Z' || (key >= 'A' && key <= 'T')) return key;
     DialogBeep(system);  // U to Y, other keys, and a function key's first code
