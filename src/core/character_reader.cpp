@@ -4,6 +4,7 @@
 #include "common/file_slots.h"
 #include "core/main_loop.h"
 #include "core/system.h"
+#include "editors/line_input_field.h"
 #include "serial/terminal_mode.h"
 
 namespace peliotre {
@@ -15,22 +16,12 @@ void ReaderBeep(System& system) {
   if (!system.options.beep_off) system.platform.speaker.Beep();
 }
 
-// The pause keeps the background step running so that a transfer goes on.
-uint8_t WaitForKeyKeepingBackground(System& system) {
-  while (true) {
-    BackgroundStep(system);
-    uint8_t key = ReadKeyCode(system);
-    if (key != 0) return key;
-    system.platform.idle.Wait(10);
-  }
-}
-
 // false when the operator ended the reading.
 bool PollReaderKeys(System& system, CharacterReader& reader) {
   uint8_t key = ReadKeyCode(system);
   if (key == 0) return true;
   ReaderBeep(system);
-  if (key == 'S' || key == 's') key = WaitForKeyKeepingBackground(system);
+  if (key == 'S' || key == 's') key = WaitForKeyCode(system);  // the background step keeps running
   if (key != key::kEscape) return true;
   reader.stop_by_escape = key::kEscape;
   return false;
