@@ -1,10 +1,11 @@
-#include "common/key_codes.h"
 #include "core/character_reader.h"
 
 #include "common/file_slots.h"
+#include "common/key_codes.h"
 #include "core/main_loop.h"
 #include "core/system.h"
 #include "editors/line_input_field.h"
+#include "screen/video.h"
 #include "serial/terminal_mode.h"
 
 namespace peliotre {
@@ -12,15 +13,11 @@ namespace {
 
 constexpr uint8_t kEndOfFileMark = 0x1A;
 
-void ReaderBeep(System& system) {
-  if (!system.options.beep_off) system.platform.speaker.Beep();
-}
-
 // false when the operator ended the reading.
 bool PollReaderKeys(System& system, CharacterReader& reader) {
   uint8_t key = ReadKeyCode(system);
   if (key == 0) return true;
-  ReaderBeep(system);
+  Beep(system.screen);
   if (key == 'S' || key == 's') key = WaitForKeyCode(system);  // the background step keeps running
   if (key != key::kEscape) return true;
   reader.stop_by_escape = key::kEscape;

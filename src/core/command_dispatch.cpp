@@ -1,6 +1,6 @@
-#include "common/key_codes.h"
 #include "core/command_dispatch.h"
 
+#include "common/key_codes.h"
 #include "core/main_loop.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
