@@ -38,20 +38,23 @@ inline constexpr uint8_t kRunning = kDtr | kRts | kOut2;  // 0Bh
 inline constexpr uint8_t kThrottled = kDtr | kOut2;       // 09h: RTS dropped
 }  // namespace modem_control
 
+// Fields written by the I/O thread, by the main loop, and by both lie on
+// separate cache lines, so that a stream of bytes does not make the two
+// threads fight over one line.
 struct SerialChannel {
   std::atomic<uint8_t> flow_mode{0};  // 0 none, 1 XON/XOFF, 2 RTS/CTS
   std::atomic<bool> send_xon_pending{false};
   std::atomic<bool> send_xoff_pending{false};
   std::atomic<bool> receive_throttled{false};
-  std::atomic<uint16_t> receive_count{0};
-  uint16_t receive_head = 0;  // I/O thread
-  uint16_t receive_tail = 0;  // main loop
-  std::atomic<uint16_t> transmit_count{0};
-  uint16_t cts_wait_counter = 0;  // I/O thread
-  uint16_t transmit_head = 0;     // main loop
-  uint16_t transmit_tail = 0;     // I/O thread
   std::atomic<bool> transmit_enabled{true};
-  uint8_t receive_ring[kReceiveRingSize]{};
+  alignas(64) std::atomic<uint16_t> receive_count{0};
+  alignas(64) std::atomic<uint16_t> transmit_count{0};
+  alignas(64) uint16_t receive_head = 0;  // I/O thread
+  uint16_t transmit_tail = 0;             // I/O thread
+  uint16_t cts_wait_counter = 0;          // I/O thread
+  alignas(64) uint16_t receive_tail = 0;  // main loop
+  uint16_t transmit_head = 0;             // main loop
+  alignas(64) uint8_t receive_ring[kReceiveRingSize]{};
   uint8_t transmit_ring[kTransmitRingSize]{};
 };
 
@@ -63,7 +66,7 @@ struct SerialPort {
   LineSettings stored;   // the port's stored line settings
   LineSettings applied;  // what the device was last programmed with
   bool present = false;  // a device was opened at install (base address not 0)
-  std::atomic<bool> stopped{false};
+  alignas(64) std::atomic<bool> stopped{false};
   std::atomic<uint8_t> transmitter_state{0};  // 0 sent or idle, 1 busy, 2 CTS low
   bool overflow_wait_off = false;
   uint8_t last_received = 0;
@@ -89,7 +92,7 @@ struct SerialPort {
   char absent_reason[96] = "";
 
   // The handler's own state (I/O thread only).
-  uint8_t interrupt_enable = 0;
+  alignas(64) uint8_t interrupt_enable = 0;
   uint8_t fifo[16]{};  // bytes handed to the transmitter, not yet taken by the device
   uint8_t fifo_count = 0;
 };

@@ -56,8 +56,10 @@ void WriteModemLines(SerialPort& p, uint8_t value) {
 struct Round {
   SerialPort& port;
   uint8_t modem_status = 0;
-  bool stored = false;
   bool device_busy = false;
+  // Bytes stored this round; the count is raised once, at the end.
+  uint16_t base_count = 0;
+  uint16_t stored = 0;
 };
 
 // Receive part of one interrupt: the byte is consumed by XON/XOFF or stored.
@@ -68,13 +70,15 @@ void ReceiveStep(Round& r, uint8_t byte) {
     ch.transmit_enabled = byte == kXon;
     return;
   }
-  if (ch.receive_count < kReceiveRingSize) {
+  // At least what the ring holds: the main loop may have taken some meanwhile.
+  uint16_t count = static_cast<uint16_t>(r.base_count + r.stored);
+  if (count < kReceiveRingSize) {
     ch.receive_ring[ch.receive_head] = byte;
     ch.receive_head = static_cast<uint16_t>((ch.receive_head + 1) % kReceiveRingSize);
-    ++ch.receive_count;
-    r.stored = true;
+    ++r.stored;
+    ++count;
   }
-  if (ch.receive_count > kThrottleAbove && mode != 0 && !ch.receive_throttled) {
+  if (count > kThrottleAbove && mode != 0 && !ch.receive_throttled) {
     // The request to the peer comes first, so that the main loop, once it
     // sees the throttle, always finds something to undo.
     if (mode == 1) ch.send_xoff_pending = true;
@@ -88,11 +92,11 @@ void ReceiveStep(Round& r, uint8_t byte) {
 // our throttle request back, or two sides that throttle each other would
 // wait for ever.
 bool NextTransmitByte(SerialChannel& ch, uint8_t* byte) {
-  if (ch.send_xon_pending.exchange(false)) {
+  if (ch.send_xon_pending.load(std::memory_order_relaxed) && ch.send_xon_pending.exchange(false)) {
     *byte = kXon;
     return true;
   }
-  if (ch.send_xoff_pending.exchange(false)) {
+  if (ch.send_xoff_pending.load(std::memory_order_relaxed) && ch.send_xoff_pending.exchange(false)) {
     *byte = kXoff;
     return true;
   }
@@ -114,7 +118,7 @@ void TransmitStep(Round& r) {
   } else if (r.device_busy || p.fifo_count == sizeof p.fifo) {
     state = 1;
   }
-  p.transmitter_state = state;
+  if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
   if (state == 0) {
     uint8_t byte;
     if (!NextTransmitByte(ch, &byte)) {
@@ -194,13 +198,15 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   r.device_busy = device.OutputBusy();
 
   uint8_t chunk[kReadChunk];
-  size_t room = kReceiveRingSize - p.channel.receive_count;
+  r.base_count = p.channel.receive_count;
+  size_t room = kReceiveRingSize - r.base_count;
   long n = room > 0 ? device.Read(chunk, std::min(room, kReadChunk)) : 0;
   if (n < 0 || (hang_up && n == 0)) {
     MarkDeviceLost(p);
     return true;
   }
   for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
+  if (r.stored) p.channel.receive_count += r.stored;
   if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
   while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo) {
     Interrupt(r, nullptr);
@@ -209,7 +215,7 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
     MarkDeviceLost(p);
     return true;
   }
-  return r.stored || news;
+  return r.stored > 0 || news;
 }
 
 // The main loop's hand-over to the handler (the interrupt-enable write of
@@ -452,7 +458,8 @@ uint16_t GetByte(System& system, int port) {
   uint16_t count = --ch.receive_count;
   // A full ring stops the thread reading; it goes on once there is room for
   // a few reads, not for every byte taken.
-  bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.exchange(false);
+  bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.load(std::memory_order_relaxed) &&
+              p.receive_stalled.exchange(false);
   if (count < kReleaseBelow && ch.receive_throttled) {
     ch.receive_throttled = false;
     uint8_t mode = ch.flow_mode;
