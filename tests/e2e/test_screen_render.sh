@@ -79,6 +79,26 @@ for _ in $(seq 50); do [ -f "$work/exit.txt" ] && break; sleep 0.1; done
 grep -qw icanon "$work/stty.txt" && grep -qw echo "$work/stty.txt" && grep -qw isig "$work/stty.txt" || \
   fail "terminal modes not restored: $(tr '\n' ' ' < "$work/stty.txt")"
 
+# The real program: its banner goes through the interpreter in cyan, and a
+# typed あ goes out as Shift-JIS on the loopback line, comes back and is
+# drawn as the same character.
+tmux_ new-session -d -x 100 -y 30 -s p \
+  "cd '$work' && LANG=C.UTF-8 '$(realpath "$binary")' --com1 loopback --com2 none; sleep 30"
+wait_p() {
+  for _ in $(seq 50); do
+    tmux_ capture-pane -p -t p 2>/dev/null | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if wait_p "PELIOTRE Ver."; then
+  coloured "$(tmux_ capture-pane -p -e -t p | head -1)" 36 "PELIOTRE Ver." || fail "the banner is not cyan"
+  tmux_ send-keys -t p -l "kana あ ok"
+  wait_p "kana あ ok" || fail "typed あ not shown back: $(tmux_ capture-pane -p -t p | sed -n 3p)"
+else
+  fail "peliotre showed no banner"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
