@@ -189,7 +189,6 @@ bool ItemMatches(const PatternItem& item, uint8_t c) {
 }
 
 constexpr unsigned kMatchTextLimit = 1024;
-constexpr unsigned kShownNameLength = 21;
 
 }  // namespace
 
