@@ -1,5 +1,6 @@
 #include "serial/terminal_mode.h"
 
+#include "common/key_codes.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "serial/uart.h"
@@ -14,28 +15,26 @@ struct KeyTranslation {
   uint8_t owed;  // 0: the key delivers one code
 };
 
-constexpr uint8_t kDeletePrefix = 0x1D;
-
 constexpr KeyTranslation kKeyTable[] = {
-    {scan::kF1, kCommandPrefix, 0},
-    {scan::kF1 + 1, kCommandPrefix, 'C'},  // F2
-    {scan::kF1 + 2, kCommandPrefix, 'F'},
-    {scan::kF1 + 3, kCommandPrefix, 'B'},
-    {scan::kF1 + 4, kCommandPrefix, 'A'},
-    {scan::kF1 + 5, kCommandPrefix, 'L'},
-    {scan::kF1 + 6, kCommandPrefix, 'M'},
-    {scan::kF1 + 7, kCommandPrefix, 'O'},
-    {scan::kF1 + 8, kCommandPrefix, 'K'},
-    {scan::kF10, kCommandPrefix, 'N'},
-    {scan::kAltH, kCommandPrefix, 'S'},
-    {scan::kPgUp, kCommandPrefix, 0x15},
-    {scan::kPgDn, kCommandPrefix, 0x04},
-    {scan::kUp, 0x0B, 0},
-    {scan::kDown, 0x0A, 0},
-    {scan::kLeft, 0x02, 0},
-    {scan::kRight, 0x0C, 0},
-    {scan::kHome, 0x1A, 0},
-    {scan::kDelete, kDeletePrefix, 'D'},
+    {scan::kF1, key::kCommandPrefix, 0},
+    {scan::kF1 + 1, key::kCommandPrefix, 'C'},  // F2
+    {scan::kF1 + 2, key::kCommandPrefix, 'F'},
+    {scan::kF1 + 3, key::kCommandPrefix, 'B'},
+    {scan::kF1 + 4, key::kCommandPrefix, 'A'},
+    {scan::kF1 + 5, key::kCommandPrefix, 'L'},
+    {scan::kF1 + 6, key::kCommandPrefix, 'M'},
+    {scan::kF1 + 7, key::kCommandPrefix, 'O'},
+    {scan::kF1 + 8, key::kCommandPrefix, 'K'},
+    {scan::kF10, key::kCommandPrefix, 'N'},
+    {scan::kAltH, key::kCommandPrefix, 'S'},
+    {scan::kPgUp, key::kCommandPrefix, key::kPageUp},
+    {scan::kPgDn, key::kCommandPrefix, key::kPageDown},
+    {scan::kUp, key::kUp, 0},
+    {scan::kDown, key::kDown, 0},
+    {scan::kLeft, key::kLeft, 0},
+    {scan::kRight, key::kRight, 0},
+    {scan::kHome, key::kHome, 0},
+    {scan::kDelete, key::kDeletePrefix, 'D'},
 };
 
 void Show(System& system, uint8_t byte) {

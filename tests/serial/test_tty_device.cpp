@@ -203,5 +203,24 @@ TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
   UninstallPorts(system);
 }
 
+TEST(PortThread, LoopbackSendsBackWhatIsSent) {
+  TestSystem sys;
+  System& system = *sys;
+  ConfigurePortDevice(system, 0, "none");
+  ConfigurePortDevice(system, 1, "loopback");
+  InstallPorts(system);
+  ProgramPorts(system);
+  ASSERT_TRUE(PortPresent(system, 1));
+  for (char c : std::string("plug")) SendByte(system, 1, static_cast<uint8_t>(c));
+  std::string got;
+  ASSERT_TRUE(WaitFor([&] {
+    for (uint16_t b; (b = GetByte(system, 1)) != kNoByte;) got += static_cast<char>(b);
+    return got.size() >= 4;
+  }));
+  EXPECT_EQ(got, "plug");
+  EXPECT_NE(ModemStatusOf(system, 1) & modem_bit::kCts, 0);  // RTS comes back as CTS
+  UninstallPorts(system);
+}
+
 }  // namespace
 }  // namespace peliotre::testing
