@@ -72,6 +72,15 @@ tmux_ capture-pane -p -t s | grep -q "RED" && fail "ESC [ 2 J did not clear"
 cursor=$(tmux_ display -p -t s '#{cursor_y},#{cursor_x}')
 [ "$cursor" = "0,0" ] || fail "cursor at $cursor, not 0,0"
 
+# A child program gets the terminal in its normal modes; afterwards the
+# screen comes back whole.
+tmux_ send-keys -t s z
+for _ in $(seq 50); do [ -s "$work/suspended.txt" ] && break; sleep 0.1; done
+grep -qw icanon "$work/suspended.txt" && grep -qw echo "$work/suspended.txt" || \
+  fail "the child did not get a cooked terminal: $(tr '\n' ' ' < "$work/suspended.txt" 2>/dev/null)"
+wait_for "YELLOW" || fail "no redraw after the child"
+[ "$(tmux_ capture-pane -p -t s | sed -n 24p)" = "last row" ] || fail "row 24 not redrawn after the child"
+
 # Ending gives the terminal back in its normal modes.
 tmux_ send-keys -t s q
 for _ in $(seq 50); do [ -f "$work/exit.txt" ] && break; sleep 0.1; done

@@ -1,13 +1,16 @@
 // Shows a file of bytes through the escape-sequence interpreter on the host
 // terminal, then keeps the terminal (redrawing after resizes) until "q" is
 // typed or SIGTERM arrives. The end-to-end tests read the result in tmux.
-//   screen_feed FILE [MORE_FILE]   MORE_FILE is shown after the key "n".
+//   screen_feed FILE [MORE_FILE]   MORE_FILE is shown after the key "n";
+//   the key "z" hands the terminal to "stty -a > suspended.txt" and takes it
+//   back, as the DOS shell does around a child program.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "screen/display.h"
 #include "screen/renderer.h"
@@ -61,6 +64,12 @@ int main(int argc, char** argv) {
       char key = 0;
       if (read(STDIN_FILENO, &key, 1) <= 0 || key == 'q') break;
       if (key == 'n' && argc > 2) FeedFile(screen, renderer, argv[2]);
+      if (key == 'z') {
+        renderer.Suspend();
+        int status = std::system("stty -a > suspended.txt");
+        (void)status;
+        renderer.Resume();
+      }
     }
     renderer.Render(screen.cells, true);
   }
