@@ -112,6 +112,9 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
+  // The keyboard thread reads the terminal; ncurses must not cut a drawing
+  // short because keys are waiting there.
+  typeahead(-1);
   colours_ = has_colors();
   if (colours_) {
     start_color();
