@@ -141,6 +141,10 @@ void StopProgram(System& system) {
       for (unsigned field = 0; field < kStringSize; field += 32) string[field] = 0;
     }
     for (int slot_number : kScriptFileSlots) system.slots.Close(slot_number);
+    system.log.capture_open = false;
+    system.log.capture_com1 = false;
+    system.log.capture_com2 = false;
+    system.log.capture_paused = false;
   }
 }
 

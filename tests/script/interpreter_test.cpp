@@ -214,6 +214,32 @@ TEST_F(InterpreterTest, CommandOfAFamilyNotBuiltStopsWithTheReport) {
   EXPECT_EQ(messages, "\x1b[31mError exists in the program\r\n00001 SEND\r\n\x1b[41m error!! \r\n");
 }
 
+TEST_F(InterpreterTest, StopProgramClearsTheDataUnlessKept) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    LoadRunning(Program({"LABEL \"X\"", "END \"0\""}));
+    std::memset(script().memories.strings[5], 'x', 64);
+    script().memories.numbers[191] = 9;
+    script().memories.times[31].year = 2026;
+    sys.host.directory.Write("DOWN.TXT", "");
+    ASSERT_EQ(sys->slots.Open(slot::kDownloadA, "DOWN.TXT", 1), 0);
+    sys->log.capture_open = sys->log.capture_com1 = true;
+    script().loader.keep_data = keep;
+    StopProgram(system());
+    EXPECT_FALSE(running());
+    const uint8_t* string = script().memories.strings[5];
+    EXPECT_EQ(string[0], keep ? 'x' : 0);
+    EXPECT_EQ(string[32], keep ? 'x' : 0) << "every 32-byte field is emptied";
+    EXPECT_EQ(string[1], 'x') << "the bytes after a field's first stay";
+    EXPECT_EQ(script().memories.numbers[191], keep ? 9 : 0);
+    EXPECT_EQ(script().memories.times[31].year, keep ? 2026 : 0);
+    EXPECT_EQ(sys->slots.IsOpen(slot::kDownloadA), keep);
+    EXPECT_EQ(sys->log.capture_open, keep);
+    sys->slots.Close(slot::kDownloadA);
+    script().loader.keep_data = false;
+  }
+}
+
 class RunTest : public InterpreterTest {
  protected:
   void SetUp() override {
