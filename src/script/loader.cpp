@@ -42,8 +42,8 @@ bool IsDeclaration(uint8_t code) { return code == command::LABEL || DeclarationK
 
 unsigned NameOffset(uint8_t code) { return code == command::LABEL ? 1 : 2; }
 
-// The loader's letters: A..Z and a..z, and the characters between them,
-// which fold to bytes that no keyword holds.
+// Inside a keyword: A..Z and a..z, and the characters between them, which
+// fold to bytes that no keyword holds.
 bool IsKeywordLetter(uint8_t c) { return c >= 'A' && c <= 'z'; }
 uint8_t FoldKeywordLetter(uint8_t c) { return c >= 0x5B ? static_cast<uint8_t>(c - 0x20) : c; }
 
@@ -84,7 +84,7 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
       continue;
     }
     if (c == ';' || c == '\'' || c == '\r') return ReadResult::kDone;
-    if (IsKeywordLetter(c)) break;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) break;
     CommonErrorReport(system);
     return ReadResult::kRefused;
   }
@@ -270,6 +270,7 @@ bool LineIsSound(System& system, unsigned line) {
 
 void FinishLoad(System& system, bool screen_saved) {
   LoaderState& loader = system.script.loader;
+  loader.silent = false;
   system.slots.Close(slot::kReader);
   if (loader.window_open) CloseReadingWindow(system);
   if (screen_saved) RestoreWholeScreen(system);
@@ -317,6 +318,8 @@ uint8_t LoadProgram(System& system) {
     Say(system, "\x1b[36mprogram is read\r\n");
   }
   loader.save_screen = false;
+  // Load option E loads without a word, errors included.
+  loader.silent = loader.mode == LoadMode::kQuietUnchecked;
   ResetForLoad(system);
 
   uint8_t first = 0;

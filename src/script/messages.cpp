@@ -27,6 +27,7 @@ bool InLoaderMode(const System& system) {
 }  // namespace
 
 void Say(System& system, const char* text) {
+  if (system.script.loader.silent) return;
   MessageSink& sink = system.script.sink;
   if (sink.write != nullptr) {
     sink.write(sink.context, text);

@@ -122,6 +122,7 @@ struct LoaderState {
   bool end_seen = false;
   bool quiet_tool = false;       // the checker tool: no window, no key wait, no start
   bool window_open = false;
+  bool silent = false;           // loading with option E: no message at all
   uint8_t saved_window[4] = {};  // the text window under the reading window
   uint8_t declarations[3] = {};  // MEM, WMEM, TIMEM counters
   char program_file_name[64] = {};  // ProgramFileName: name, ".PRG", 0

@@ -56,6 +56,12 @@ TEST_F(LoaderTest, QuietCheckedModeShowsErrorsOnlyAndDoesNotWait) {
   EXPECT_EQ(script().loader.mode, LoadMode::kNormal);
 }
 
+TEST_F(LoaderTest, QuietUncheckedModeShowsNothingAtAll) {
+  EXPECT_EQ(LoadFixture("UNKNOWN.PRG", LoadMode::kQuietUnchecked), 1);
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(LoadFixture("DUP_LABEL.PRG", LoadMode::kQuietUnchecked), 0) << "no check pass";
+}
+
 TEST_F(LoaderTest, LineNumbersCaseAndArgumentlessCommands) {
   ASSERT_EQ(LoadFixture("NUMBERED.PRG"), 0) << messages;
   EXPECT_TRUE(running());
@@ -99,6 +105,19 @@ TEST_F(LoaderTest, LineLengthLimitCountsTheLeftoverLineFeed) {
   EXPECT_EQ(Load(Program({"LABEL \"AAA\"", "END \"0\"", comment254})), 0) << messages;
   EXPECT_EQ(Load(Program({"LABEL \"AAA\"", "END \"0\"", comment255})), 1);
   EXPECT_NE(messages.find("254 There is a line of byte or more"), std::string::npos);
+}
+
+TEST_F(LoaderTest, StoreLimits) {
+  std::string lines;
+  for (int i = 0; i < 5630; ++i) lines += "CLS\r\n";
+  EXPECT_EQ(Load(lines + "END \"0\"\r\n"), 0) << "5,631 lines fit";
+  EXPECT_EQ(Load(lines + "CLS\r\nEND \"0\"\r\n"), 1);
+  EXPECT_NE(messages.find("Error exists in the program\r\n05632 END\r\n"), std::string::npos) << messages;
+  std::string text;
+  // Each record takes 242 bytes: the 212th no longer fits.
+  for (int i = 0; i < 215; ++i) text += "SEND \"" + std::string(240, 'x') + "\"\r\n";
+  EXPECT_EQ(Load(text + "END \"0\"\r\n"), 1) << "more than 51,200 bytes of records";
+  EXPECT_NE(messages.find("Error exists in the program\r\n00212 SEND\r\n"), std::string::npos) << messages;
 }
 
 TEST_F(LoaderTest, DeclarationLimits) {
