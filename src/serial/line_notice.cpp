@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "core/system.h"
+#include "screen/video.h"
 
 namespace peliotre {
 
 namespace {
 
-constexpr uint8_t kErrorAttribute = 0x4F;  // white on red
-constexpr uint8_t kNoteAttribute = 0x0A;   // bright green
-
-void WriteBottomRow(Screen& screen, const char* text, uint8_t attribute) {
+// Written cell by cell, not through the escape-sequence interpreter, so
+// that a sequence the peer is in the middle of sending is not disturbed.
+void WriteBottomRow(Screen& screen, const char* text, DisplayAttribute attribute) {
   const int row = kScreenRows - 1;
   int column = 0;
   for (; column < kScreenColumns && text[column]; ++column) {
@@ -26,7 +26,9 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
   const SerialPort& p = system.serial.port[port & 1];
   const char* name = port == 0 ? "COM1" : "COM2";
   char text[kScreenColumns + 1];
-  uint8_t attribute = kErrorAttribute;
+  // As the system's error messages: red reverse; the recovery in green.
+  DisplayAttribute attribute =
+      ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault | logical::kReverse, 2));
   switch (notice) {
     case LineNotice::kNone: return;
     case LineNotice::kAbsent:
@@ -37,7 +39,7 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
       break;
     case LineNotice::kBack:
       std::snprintf(text, sizeof text, " %s: line is back (%s) ", name, p.device_path);
-      attribute = kNoteAttribute;
+      attribute = ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4));
       break;
   }
   WriteBottomRow(system.screen, text, attribute);
