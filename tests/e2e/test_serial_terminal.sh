@@ -16,6 +16,11 @@ keys Enter
 wait_file "$WORK/com1.out" "typed text" 5 || fail "typed keys did not reach the peer"
 cmp -s <(printf 'typed text\r') "$WORK/com1.out" || fail "peer got $(od -c "$WORK/com1.out")"
 
+# Keys without a character go out as their key codes: Up 0Bh, Del 1Dh "D".
+keys Up DC
+wait_file "$WORK/com1.out" "D" 5 || fail "Up and Del did not reach the peer"
+cmp -s <(printf 'typed text\r\013\035D') "$WORK/com1.out" || fail "peer got $(od -c "$WORK/com1.out")"
+
 printf 'from the peer\r' > "$WORK/com1.b"
 wait_screen "from the peer" 5 || fail "the peer's bytes are not shown"
 
