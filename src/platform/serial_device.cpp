@@ -17,9 +17,10 @@ void SerialDevice::SetError(const char* text) { std::snprintf(error_text_, sizeo
 
 namespace {
 
-// Bytes in the device's output buffer above which a written byte would wait
-// noticeably: about one 16550 FIFO.
-constexpr int kOutputBusyBytes = 16;
+// Bytes in the device's output buffer above which the transmitter counts as
+// busy: enough to keep 115200 baud going between the I/O thread's looks,
+// few enough that an XOFF from the peer stops us soon.
+constexpr int kOutputBusyBytes = 64;
 
 speed_t SpeedOf(uint32_t baud) {
   switch (baud) {

@@ -249,7 +249,7 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   if (p.channel.transmit_count > 0 && state != 0) {
     // CTS low: look at the line again soon, as the PC's main loop kicked the
     // transmitter every turn. Busy: the device drains at the line speed.
-    timeout = state == 2 ? 1 : 2;
+    timeout = 1;
     p.transmit_requested = true;
   }
   if (device.Fd() >= 0) {
