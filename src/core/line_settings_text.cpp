@@ -42,6 +42,7 @@ void SetField(LineSettings& line, uint8_t mask, uint8_t value) {
 }
 
 const char* ParseItem(const char* p, LineSettings& line) {
+  if (*p == 0) return nullptr;  // a "," must be followed by an item
   char letter = *p++;
   char value = *p;
   switch (letter) {
