@@ -403,7 +403,11 @@ void KickTransmitters(System& system) {
 }
 
 bool ReceiveWaiting(System& system) {
-  for (SerialPort& p : system.serial.port) {
+  // A port the loop does not serve (ReceiveSelect) must not keep it awake.
+  uint8_t select = system.options.receive_select;
+  for (int port = 0; port < 2; ++port) {
+    const SerialPort& p = system.serial.port[port];
+    if (select == port + 1) continue;
     if (p.present && p.channel.receive_count > 0) return true;
   }
   return false;

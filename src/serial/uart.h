@@ -29,7 +29,8 @@ void UninstallPorts(System& system);
 // The transmitter kick of both ports, once per main-loop turn; also shows
 // what the bottom row has to say about a port's device.
 void KickTransmitters(System& system);
-// Whether any port has received bytes waiting (the main loop does not sleep).
+// Whether a port the main loop serves (ReceiveSelect) has received bytes
+// waiting: the loop does not sleep then.
 bool ReceiveWaiting(System& system);
 
 void InstallPort(System& system, int port);

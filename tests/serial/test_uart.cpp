@@ -216,6 +216,19 @@ TEST(TransferIo, Com1BelongsToTheTransferWhileItRuns) {
   EXPECT_EQ(f.Sent(1), "y");
 }
 
+TEST(ReceiveWaiting, CountsOnlyPortsTheLoopServes) {
+  SerialFixture f(0);
+  System& system = f.system();
+  EXPECT_FALSE(ReceiveWaiting(system));
+  f.line(1).Feed("w");
+  f.Pump(1);
+  EXPECT_TRUE(ReceiveWaiting(system));
+  system.options.receive_select = 2;  // COM2 not served: its bytes wait without waking the loop
+  EXPECT_FALSE(ReceiveWaiting(system));
+  system.options.receive_select = 1;
+  EXPECT_TRUE(ReceiveWaiting(system));
+}
+
 // Two ports cabled to each other, both in XON/XOFF mode, both flooding the
 // other while neither reads: each throttles and holds the other, and both
 // must come out of it with every byte delivered in order.
