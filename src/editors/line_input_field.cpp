@@ -99,9 +99,6 @@ void Field::Start() {
   if (p_.resume == 1) {
     FieldGetCursor(system_, &row, &column);
     FieldSetCursor(system_, row, s_.cursor_column);
-    // The field starts where the remembered column says, less the position.
-    int start = s_.cursor_column - static_cast<int>(s_.edit_position);
-    s_.start_column = static_cast<uint8_t>(start < 0 ? 0 : start);
   }
   PutHighlight();
 }

@@ -44,6 +44,18 @@ for letter in J H I T Z E; do
   keys Escape
   sleep 0.3
 done
+# ESC at the log prompt opens nothing; ESC at the upload question sends nothing.
+keys F4
+wait_screen "Please input the file name" 5 || fail "no log prompt"
+keys -l 'never.log'
+keys Escape
+sleep 0.4
+keys F5
+wait_screen "highspeed send selected?" 5 || fail "no high-speed question"
+keys Escape
+sleep 0.4
+screen_text | grep -qF "Please input the file name" && fail "a prompt stayed after ESC"
+[ -e "$WORK/never.log" ] && fail "ESC at the log prompt created the log"
 peliotre_running || fail "ESC at a question ended PELIOTRE"
 keys -l 'q'
 wait_file "$WORK/com1.out" "q" 5 || fail "typed key did not reach the peer"
