@@ -85,7 +85,7 @@ std::string DosFiles::Resolve(const std::string& path) const {
   std::string resolved;
   size_t start = 0;
   if (!path.empty() && path[0] == '/') {
-    resolved = "/";
+    resolved.push_back('/');
     start = 1;
   } else if (!base_.empty()) {
     resolved = base_;
