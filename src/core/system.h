@@ -20,7 +20,9 @@ namespace peliotre {
 
 struct System {
   explicit System(Platform& host)
-      : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {}
+      : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {
+    serial.hand_offs.log_byte = LogReceivedByte;  // the log and the program captures
+  }
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 

@@ -69,7 +69,6 @@ uint8_t OpenLogFile(System& system, const char* name) {
   for (; n < kLogNameCapacity && name[n]; ++n) system.log.log_name[n] = name[n];
   system.log.log_name[n] = 0;
   system.log.log_open = true;
-  system.serial.hand_offs.log_byte = LogReceivedByte;
   return 0;
 }
 
