@@ -28,17 +28,12 @@ uint8_t Attribute(System& system, uint8_t colour) {
   return system.screen.state.current_attribute;
 }
 
-// An item string, at most 80 characters of it.
+// An item string, at most 80 characters of it, written cell by cell: a file
+// name in the list is shown as it is, never obeyed as control codes.
 void WriteItem(System& system, uint8_t row, uint8_t column, const char* item) {
-  char text[81];
-  unsigned n = 0;
-  while (n < 80 && item[n] != 0 && item[n] != '\r') {  // the status string ends in CR LF
-    text[n] = item[n];
-    ++n;
-  }
-  text[n] = 0;
-  SetCursor(system.screen, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
-  PutString(system.screen, text);
+  SetCursor(system.screen, row - 1, column - 1);
+  for (unsigned n = 0; n < 80 && item[n] != 0 && item[n] != '\r'; ++n)  // the status string ends in CR LF
+    PutCharAdvance(system.screen, static_cast<uint8_t>(item[n]));
 }
 
 uint8_t ItemRow(const ChoiceDialog& dialog, uint8_t position) {

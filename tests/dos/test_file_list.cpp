@@ -91,6 +91,14 @@ TEST_F(FileListTest, LongLinuxNamesAreNotListedAndOverrunNothing) {
   EXPECT_EQ(Name(), "SHORT.TXT");
 }
 
+TEST_F(FileListTest, ControlCodesInANameAreShownNotObeyed) {
+  t.host.directory.Write("A\x1b[2J.TXT", "x");
+  Prompt(FilePurpose::kTextUpload, "*.TXT" + std::string{kEnter, kEsc});
+  EXPECT_EQ(t->screen.cells.Read(1, 1).character, 'A');
+  EXPECT_EQ(t->screen.cells.Read(1, 2).character, 0x1B);
+  EXPECT_TRUE(ScreenShows(" File Selection CR,T"));  // the screen was not cleared
+}
+
 TEST_F(FileListTest, AChosenNameThatDoesNotFitAfterTheDirectoryIsAWrongName) {
   std::string directory(45, 'd');
   mkdir(t.host.directory.File(directory).c_str(), 0755);
