@@ -63,6 +63,8 @@ std::string ImageFrom(const uint8_t* data, size_t size) {
   return image;
 }
 
+ScriptedKeyboard* host_keyboard = nullptr;
+
 void LoadAndRun(System& system, LoadMode mode) {
   if (system.slots.Open(slot::kReader, "FUZZ.PRG", 0) != 0) return;
   system.script.loader.mode = mode;
@@ -73,7 +75,9 @@ void LoadAndRun(System& system, LoadMode mode) {
     system.script.receive[1].reception_event = step % 11 == 0;
     system.options.key_hit = step % 13 == 0;
     InterpreterStep(system);
-    // RUN loads FUZZ.PRG again, or fails on any other name.
+    // RUN loads FUZZ.PRG again, or fails on any other name; a refused
+    // load in Normal mode waits for a key.
+    if (host_keyboard->Remaining() == 0) host_keyboard->TypeText(" ");
     StartRequestedProgram(system);
   }
 }
@@ -82,6 +86,7 @@ void LoadAndRun(System& system, LoadMode mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Host host;
+  host_keyboard = &host.keyboard;
   if (size == 0) return 0;
   auto system = std::make_unique<System>(*host.platform);
   system->script.sink = MessageSink{Ignore, nullptr};
