@@ -165,6 +165,19 @@ TEST_F(Dialogs, EndOfProgramWithoutAProgramOnlyTellsSo) {
   EXPECT_GE(host().clock.TotalMicros() - before, 1'000'000u);
 }
 
+TEST_F(Dialogs, EndOfProgramAsksAndStopsTheRunningProgram) {
+  sys().options.program_running = true;
+  Command("D2");
+  EXPECT_TRUE(sys().options.program_running);
+  uint8_t colour = sys().screen.state.current_attribute;
+  Command("D1");
+  EXPECT_FALSE(sys().options.program_running);
+  bool shown = false;
+  for (int row = 0; row < 24; ++row) shown = shown || Row(row).find("Program operation end") != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(sys().screen.state.current_attribute, colour);
+}
+
 TEST_F(Dialogs, LineCutActsOnComOneWhateverThePort) {
   sys().options.current_port = 1;
   f.line(0).Feed("pending");
