@@ -67,9 +67,7 @@ void PaintHighlight(System& system, ChoiceDialog& dialog) {
 
 }  // namespace
 
-void DialogBeep(System& system) {
-  if (!system.options.beep_off) system.platform.speaker.Beep();
-}
+void DialogBeep(System& system) { Beep(system.screen); }
 
 void DrawBox(System& system, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, const char* title,
              uint8_t frame_colour) {

@@ -35,8 +35,6 @@ uint8_t FieldDisplayAttribute(System& system, uint8_t logical_attribute) {
   return ToDisplayAttribute(system.screen, logical_attribute);
 }
 
-void FieldBeep(System& system) {
-  if (!system.options.beep_off) system.platform.speaker.Beep();
-}
+void FieldBeep(System& system) { Beep(system.screen); }
 
 }  // namespace peliotre
