@@ -71,3 +71,23 @@ TEST(ReadingWindow, CommandMistakeStandsInRedReverseAtColumnFive) {
 
 }  // namespace
 }  // namespace peliotre::testing
+
+namespace peliotre::testing {
+namespace {
+
+TEST(StartupProgram, StartsWithoutPauseAndAMissingFileShowsNothing) {
+  TestSystem sys;
+  std::string before = Row(*sys, 1);
+  EXPECT_FALSE(LoadStartupProgram(*sys, "AUTOEXEC.PRG"));
+  EXPECT_EQ(Row(*sys, 1), before);
+  sys.host.directory.Write("autoexec.prg", "LABEL \"AAA\"\r\nEND \"0\"\r\n");
+  uint64_t start = sys.host.clock.TotalMicros();
+  ASSERT_TRUE(LoadStartupProgram(*sys, "AUTOEXEC.PRG"));
+  EXPECT_TRUE(sys->options.program_running);
+  EXPECT_LT(sys.host.clock.TotalMicros() - start, 100'000u) << "only a menu start pauses to let the messages be read";
+  EXPECT_EQ(Row(*sys, 1), before) << "the screen under the window is back";
+  EXPECT_EQ(sys->script.loader.mode, LoadMode::kNormal);
+}
+
+}  // namespace
+}  // namespace peliotre::testing
