@@ -101,4 +101,10 @@ wait_screen " file was Transmission" 15 || fail "the upload did not end"
 expected=$(printf 'first line\rsecond line\r' | od -An -c)
 actual=$(od -An -c < "$WORK/com1.out")
 [ "$expected" = "$actual" ] || fail "peer got: $actual"
+# A termination signal while a question waits still ends PELIOTRE in order.
+keys 'C-\' J
+wait_screen "Does the local echo back?" 5 || fail "no local echo question"
+kill -TERM "$(tmux -L "$TMUX_SOCKET" display -p -t 0 '#{pane_pid}')"
+for _ in $(seq 50); do peliotre_running || break; sleep 0.1; done
+peliotre_running && fail "SIGTERM during a question did not end PELIOTRE"
 echo PASS
