@@ -58,9 +58,12 @@ bool MainLoopTurn(System& system) {
 }
 
 void RunMainLoop(System& system) {
+  unsigned turns = 0;
   while (!system.exit_requested && !TerminationRequested()) {
     bool busy = MainLoopTurn(system);
-    if (system.present) system.present(system, false);
+    // A streaming line changes the screen every turn; looking at the clock
+    // for the next frame every 64 turns is often enough.
+    if (system.present && (++turns % 64 == 0 || !busy)) system.present(system, false);
     if (!busy && !system.exit_requested) system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
   }
 }

@@ -260,12 +260,14 @@ void TerminalRenderer::PlaceCursor(const CellStore& cells) {
 
 void TerminalRenderer::Render(const CellStore& cells, bool force) {
   if (!open_ || suspended_) return;
+  // The cheap tests first: this runs on every main-loop turn while data streams.
+  bool resized = size_changed.load();
+  if (!resized && !redraw_all_ && cells.generation() == drawn_generation_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && !resized && !redraw_all_ && now - last_draw_ < kFrameInterval) return;
   set_term(terminal_);
   if (size_changed.exchange(false)) CheckSize();
   if (too_small_) return;
-  if (!redraw_all_ && cells.generation() == drawn_generation_) return;
-  auto now = std::chrono::steady_clock::now();
-  if (!force && !redraw_all_ && now - last_draw_ < kFrameInterval) return;
   for (int row = 0; row < kScreenRows; ++row) {
     bool changed = redraw_all_;
     for (int column = 0; column < kScreenColumns && !changed; ++column)
