@@ -29,19 +29,22 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
   // As the system's error messages: red reverse; the recovery in green.
   DisplayAttribute attribute =
       ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault | logical::kReverse, 2));
+  int length = 0;
   switch (notice) {
     case LineNotice::kNone: return;
     case LineNotice::kAbsent:
-      std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, p.device_path, p.absent_reason);
+      length = std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, p.device_path, p.absent_reason);
       break;
     case LineNotice::kGone:
-      std::snprintf(text, sizeof text, " %s: line went away (%s), waiting for it ", name, p.device_path);
+      length = std::snprintf(text, sizeof text, " %s: line went away (%s), waiting for it ", name, p.device_path);
       break;
     case LineNotice::kBack:
-      std::snprintf(text, sizeof text, " %s: line is back (%s) ", name, p.device_path);
+      length = std::snprintf(text, sizeof text, " %s: line is back (%s) ", name, p.device_path);
       attribute = ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4));
       break;
   }
+  // A long device path is cut at the screen's width.
+  if (length < 0) return;
   WriteBottomRow(system.screen, text, attribute);
 }
 

@@ -178,6 +178,16 @@ TEST_F(Dialogs, EndOfProgramAsksAndStopsTheRunningProgram) {
   EXPECT_EQ(sys().screen.state.current_attribute, colour);
 }
 
+TEST_F(Dialogs, EndOfProgramDropsTheMemoriesEvenOfAProgramStartedToKeepThem) {
+  sys().options.program_running = true;
+  sys().script.loader.keep_data = true;  // started with load option R
+  sys().script.memories.numbers[3] = 77;
+  Command("D1");
+  EXPECT_FALSE(sys().options.program_running);
+  EXPECT_EQ(sys().script.memories.numbers[3], 0);
+  EXPECT_FALSE(sys().script.loader.keep_data);
+}
+
 TEST_F(Dialogs, LineCutActsOnComOneWhateverThePort) {
   sys().options.current_port = 1;
   f.line(0).Feed("pending");

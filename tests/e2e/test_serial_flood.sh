@@ -9,7 +9,7 @@ pty_pair com1
 pty_pair com2
 peer_reader com1
 peer_reader com2
-printf '*R\r\nB115200,XY\r\n' > "$WORK/HPRI"
+printf '*R\r\nB11520,XY\r\n' > "$WORK/HPRI"
 start_peliotre --com1 "$WORK/com1.a" --com2 "$WORK/com2.a"
 
 keys 'C-\' T
