@@ -1,5 +1,6 @@
 #include "core/choice_dialog.h"
 
+#include "common/key_codes.h"
 #include "core/system.h"
 #include "editors/line_input_field.h"
 #include "screen/display.h"
@@ -10,12 +11,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kUp = 0x0B;
-constexpr uint8_t kDown = 0x0A;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kPageDown = 0x04;
-constexpr uint8_t kPageUp = 0x15;
 
 constexpr char kLabels[3][2][12] = {
     {"Yes = 1    ", "No  = 2    "},
@@ -97,7 +92,7 @@ uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
   while (true) {
     PaintHighlight(system, dialog);
     uint8_t key = WaitForKeyCode(system);
-    if (key == kUp) {
+    if (key == key::kUp) {
       if (dialog.highlight > dialog.first_selectable) {
         --dialog.highlight;
       } else if (dialog.edge_report) {
@@ -107,7 +102,7 @@ uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
       }
       continue;
     }
-    if (key == kDown) {
+    if (key == key::kDown) {
       if (dialog.highlight < dialog.last_selectable) {
         ++dialog.highlight;
       } else if (dialog.edge_report) {
@@ -117,22 +112,22 @@ uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
       }
       continue;
     }
-    if (key == kCommandPrefix) {
+    if (key == key::kCommandPrefix) {
       uint8_t code = ReadKeyCode(system);
-      if (code == kPageDown) {
+      if (code == key::kPageDown) {
         dialog.highlight = dialog.last_selectable;
         continue;
       }
-      if (code == kPageUp) {
+      if (code == key::kPageUp) {
         dialog.highlight = dialog.first_selectable;
         continue;
       }
-      return dialog.key = (code == 0 ? kCommandPrefix : code);
+      return dialog.key = (code == 0 ? key::kCommandPrefix : code);
     }
-    if (key == kEnter) {
+    if (key == key::kEnter) {
       dialog.chosen_by_enter = true;
       dialog.chosen = dialog.highlight;
-      dialog.key = kEnter;
+      dialog.key = key::kEnter;
       return dialog.chosen;
     }
     return dialog.key = key;
@@ -165,7 +160,7 @@ uint8_t TwoChoiceQuestion(System& system, const char* title, const char* first, 
   if (box.save_screen) SaveScreen(system.screen);
   while (true) {
     uint8_t answer = AnswerOf(dialog, RunChoiceDialog(system, dialog));
-    if (answer == '1' || answer == '2' || answer == kEscape) return answer;
+    if (answer == '1' || answer == '2' || answer == key::kEscape) return answer;
     DialogBeep(system);
     dialog.redraw_only = true;
   }

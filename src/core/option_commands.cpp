@@ -1,5 +1,6 @@
 // The option commands: small questions that set a terminal option, stop the
 // program, cut the line, choose a port or confirm the exit.
+#include "common/key_codes.h"
 #include "common/timers.h"
 #include "core/choice_dialog.h"
 #include "core/line_settings_text.h"
@@ -15,7 +16,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 
 // A yes/no question for a flag: "1" sets it, "2" clears it, ESC keeps it.
 void AskFlag(System& system, const char* title, bool& flag) {
@@ -51,13 +51,13 @@ void CommandFlowSetting(System& system) {
   if (answer == '1') {
     uint8_t port = TwoChoiceQuestion(system, " Port", LabelPair::kCom1Com2);
     RestoreScreen(system.screen);
-    if (port == kEscape) return;
+    if (port == key::kEscape) return;
     system.options.current_port = port == '1' ? 0 : 1;
     SetStatusBit(system, status_bit::kPortCom2, port == '2');
   } else if (answer == '2') {
     uint8_t repeat = TwoChoiceQuestion(system, " Repeat setting", LabelPair::kYesNo);
     RestoreScreen(system.screen);
-    if (repeat == kEscape) return;
+    if (repeat == key::kEscape) return;
     system.options.repeat_on = repeat == '1';
     SetStatusBit(system, status_bit::kRepeatOn, repeat == '1');
   }

@@ -20,8 +20,6 @@ inline constexpr uint16_t kInterruptB = 0x0040;
 inline constexpr uint16_t kInterruptK = 0x0020;
 }  // namespace status_bit
 
-inline constexpr uint8_t kCommandPrefix = 0x1C;
-
 struct Options {
   uint8_t current_port = 0;  // CurrentPort: 0 COM1, 1 COM2
   bool repeat_on = false;    // RepeatOn

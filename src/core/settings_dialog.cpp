@@ -1,5 +1,6 @@
 #include "core/settings_dialog.h"
 
+#include "common/key_codes.h"
 #include "core/choice_dialog.h"
 #include "core/line_settings_text.h"
 #include "core/system.h"
@@ -10,7 +11,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 
 constexpr char kSettingItems[6][14] = {
     "Baud rate = 1", "X flow    = 2", "Data bit  = 3", "Parity    = 4", "Stop bit  = 5", "Completion= 6",
@@ -40,7 +40,7 @@ void ChooseBaud(System& system, LineSettings& line) {
   dialog.last_selectable = 9;
   while (true) {
     uint8_t answer = AnswerOf(dialog, RunChoiceDialog(system, dialog));
-    if (answer == kEscape) return;
+    if (answer == key::kEscape) return;
     if (answer >= '1' && answer <= '9') {
       line.baud_index = answer == '1' ? 3 : static_cast<uint8_t>(answer - '0' + 3);
       return;
@@ -109,7 +109,7 @@ void RunSettingsDialog(System& system) {
     work.dialog_highlight = dialog.highlight;
     LineSettings& line = work.working.line;
     switch (answer) {
-      case kEscape:
+      case key::kEscape:
         line = work.saved;
         RestoreScreen(system.screen);
         BuildStatusString(work);

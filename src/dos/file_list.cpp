@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/key_codes.h"
 #include "core/choice_dialog.h"
 #include "core/system.h"
 #include "editors/line_input_field.h"
@@ -11,8 +12,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kNameTooLong = 0xFF;  // internal: a chosen name that does not fit the name buffer
 constexpr char kWrongName[] = "\r\n\x1b[41m Input file name is wrong     \r\n";
 constexpr unsigned kDefaultCapacity = 19;
@@ -84,7 +83,7 @@ uint8_t EditName(System& system, FileSelection& selection) {
   p.stop_on_error = 0;
   p.mode = kFieldWaitForTerminator;
   p.resume = 0;
-  for (uint8_t& t : p.terminators) t = kEscape;
+  for (uint8_t& t : p.terminators) t = key::kEscape;
   p.highlight = 1;
   p.normal_attribute = 0xC1;
   p.highlight_attribute = 0xC5;
@@ -129,7 +128,7 @@ FilePromptResult Ask(System& system, FileSelection& selection, FilePurpose purpo
       const char* initial = from_default && DefaultOf(system, purpose) ? DefaultOf(system, purpose) : "";
       CopyLimited(selection.name, initial, kFileNameCapacity);
       uint8_t key = EditName(system, selection);
-      if (key == kEscape) return {kEscape, 0};
+      if (key == key::kEscape) return {key::kEscape, 0};
       from_default = false;
       if (selection.name[0] == 0) return {key, 0};
       bool wildcard = HasWildcard(selection.name);
@@ -163,12 +162,12 @@ FilePromptResult Ask(System& system, FileSelection& selection, FilePurpose purpo
       result = RunFileList(system);
       if (result == kEdgeAbove) selection.highlight = 1;
     } while (result == kEdgeAbove);
-    if (result == kEscape) return {kEscape, 0};
+    if (result == key::kEscape) return {key::kEscape, 0};
     if (result == kNameTooLong) {
       ShowWrongName(system);
       continue;
     }
-    return {kEnter, selection.name_length};
+    return {key::kEnter, selection.name_length};
   }
 }
 
@@ -212,7 +211,7 @@ uint8_t RunFileList(System& system) {
   FileSelection& selection = system.file_selection;
   if (!selection.keep_list && !StartFileSearch(system, selection.pattern)) {
     ShowNoCorrespondence(system);
-    return kEscape;
+    return key::kEscape;
   }
   selection.keep_list = false;
   while (true) {
@@ -231,10 +230,10 @@ uint8_t RunFileList(System& system) {
     dialog.edge_report = true;
     uint8_t key = RunChoiceDialog(system, dialog);
     selection.highlight = dialog.highlight;
-    if (dialog.chosen_by_enter) return CopyChosen(selection) ? kEnter : kNameTooLong;
-    if (key == kEscape) {
+    if (dialog.chosen_by_enter) return CopyChosen(selection) ? key::kEnter : kNameTooLong;
+    if (key == key::kEscape) {
       CopyChosen(selection);
-      return kEscape;
+      return key::kEscape;
     }
     if ((key == 'T' || key == 't') && selection.purpose == FilePurpose::kTextUpload) {
       if (!CopyChosen(selection)) return kNameTooLong;

@@ -1,5 +1,6 @@
 #include "editors/line_input_field.h"
 
+#include "common/key_codes.h"
 #include "common/text_ops.h"
 #include "core/main_loop.h"
 #include "core/system.h"
@@ -9,13 +10,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kLeft = 0x02;
-constexpr uint8_t kRight = 0x0C;
-constexpr uint8_t kHome = 0x1A;
-constexpr uint8_t kDeletePrefix = 0x1D;
 
 enum class Outcome : uint8_t { kNextKey, kFinish };
 
@@ -121,10 +115,10 @@ Outcome Field::Handle(uint8_t key) {
     s_.lead_state = s_.edit_position + 2u < size_ ? 2 : 1;
     return Outcome::kNextKey;
   }
-  if (key == kEnter) return Outcome::kFinish;
-  if (key == kDeletePrefix) {
+  if (key == key::kEnter) return Outcome::kFinish;
+  if (key == key::kDeletePrefix) {
     uint8_t next = ReadKeyCode(system_);
-    if (next == 0) next = kEscape;
+    if (next == 0) next = key::kEscape;
     s_.last_key = next;
     if (next == 'D') {
       DeleteAt();
@@ -138,14 +132,14 @@ Outcome Field::Handle(uint8_t key) {
 Outcome Field::HandleFromTerminators(uint8_t key) {
   if (IsTerminator(key)) return Outcome::kFinish;
   switch (key) {
-    case kBackspace: DeleteBefore(); return Outcome::kNextKey;
-    case kLeft: MoveLeft(); return Outcome::kNextKey;
-    case kRight: MoveRight(); return Outcome::kNextKey;
-    case kHome: ClearField(); return Outcome::kNextKey;
-    case kEscape: {
+    case key::kBackspace: DeleteBefore(); return Outcome::kNextKey;
+    case key::kLeft: MoveLeft(); return Outcome::kNextKey;
+    case key::kRight: MoveRight(); return Outcome::kNextKey;
+    case key::kHome: ClearField(); return Outcome::kNextKey;
+    case key::kEscape: {
       uint8_t next;
       do next = WaitForKeyCode(system_);  // a further Esc is a prefix again
-      while (next == kEscape);
+      while (next == key::kEscape);
       s_.last_key = next;
       if (next == 'D') {
         DeleteAt();

@@ -2,6 +2,7 @@
 // loader in its Normal mode.
 #include <cstdio>
 
+#include "common/key_codes.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
@@ -13,12 +14,11 @@
 namespace peliotre {
 
 void CommandStartProgram(System& system) {
-  constexpr uint8_t kEscape = 0x1B;
   SaveScreen(system.screen);
   DrawBox(system, 1, 1, 3, 60, " Input the program file name", colour_code::kCyanReverse);
   FilePromptResult answer = FilePrompt(system, FilePurpose::kProgramStart);
   RestoreScreen(system.screen);
-  if (answer.key == kEscape || answer.length == 0) return;
+  if (answer.key == key::kEscape || answer.length == 0) return;
 
   LoaderState& loader = system.script.loader;
   const FileSelection& selection = system.file_selection;

@@ -1,6 +1,7 @@
 #include "serial/log_capture.h"
 
 #include "common/file_slots.h"
+#include "common/key_codes.h"
 #include "common/timers.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
@@ -14,7 +15,6 @@ namespace peliotre {
 namespace {
 
 constexpr uint8_t kEndOfFileMark = 0x1A;
-constexpr uint8_t kEscape = 0x1B;
 
 void CloseCapture(System& system, int port) {
   LogCapture& log = system.log;
@@ -86,7 +86,7 @@ void CommandLogFile(System& system) {
   }
   FilePromptResult answer = FilePrompt(system, FilePurpose::kLogFile);
   RestoreScreen(system.screen);
-  if (answer.key == kEscape) return;
+  if (answer.key == key::kEscape) return;
   if (answer.length == 0) {
     bool was_open = system.slots.IsOpen(slot::kLog);
     CloseLogFile(system);
