@@ -4,7 +4,6 @@
 #include "common/key_codes.h"
 #include "core/main_loop.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/video.h"
 #include "serial/terminal_mode.h"
 

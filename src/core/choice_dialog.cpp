@@ -1,8 +1,8 @@
 #include "core/choice_dialog.h"
 
 #include "common/key_codes.h"
+#include "core/main_loop.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"

@@ -34,6 +34,15 @@ void BackgroundStep(System& system) {
   KickTransmitters(system);
 }
 
+uint8_t WaitForKeyCode(System& system) {
+  while (true) {
+    BackgroundStep(system);
+    uint8_t key = ReadKeyCode(system);
+    if (key != 0) return key;
+    system.platform.idle.Wait(10);
+  }
+}
+
 bool MainLoopTurn(System& system) {
   BackgroundStep(system);
   bool program_moved = StepProgram(system);

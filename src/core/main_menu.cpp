@@ -1,9 +1,9 @@
 // The main menu: the operator's index of every function, in two columns.
 #include "common/key_codes.h"
 #include "core/choice_dialog.h"
+#include "core/main_loop.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 

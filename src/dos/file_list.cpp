@@ -4,6 +4,7 @@
 
 #include "common/key_codes.h"
 #include "core/choice_dialog.h"
+#include "core/main_loop.h"
 #include "core/system.h"
 #include "editors/line_input_field.h"
 #include "screen/display.h"

@@ -288,15 +288,6 @@ uint8_t Field::Finish() {
 
 }  // namespace
 
-uint8_t WaitForKeyCode(System& system) {
-  while (true) {
-    BackgroundStep(system);
-    uint8_t key = ReadKeyCode(system);
-    if (key != 0) return key;
-    system.platform.idle.Wait(10);
-  }
-}
-
 uint8_t LineInputField(System& system) {
   Field field(system);
   field.Start();

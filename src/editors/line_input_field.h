@@ -60,8 +60,4 @@ struct LineInput {
 // just handled.
 uint8_t LineInputField(System& system);
 
-// Waits for the next key code, running the background step while none is
-// typed and sleeping briefly between polls.
-uint8_t WaitForKeyCode(System& system);
-
 }  // namespace peliotre

@@ -119,13 +119,7 @@ void SayCommandMistake(System& system, const char* keyword) {
   screen.state.current_attribute = saved;
 }
 
-void WaitForAnyKey(System& system) {
-  while (!system.exit_requested) {
-    BackgroundStep(system);
-    if (ReadKeyCode(system) != 0) return;
-    system.platform.idle.Wait(10);
-  }
-}
+void WaitForAnyKey(System& system) { WaitForKeyCode(system); }
 
 void PlainTextWriter(void* context, const char* text) {
   auto* out = static_cast<std::FILE*>(context);
