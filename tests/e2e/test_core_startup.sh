@@ -2,25 +2,7 @@
 # Start-up and orderly exit in a real terminal: the banner in cyan on row 1,
 # the pacing factor on row 2, and SIGTERM ending PELIOTRE with the terminal
 # handed back in the state it had.
-set -u
-PELIOTRE=$(realpath "$1")
-WORK=$(mktemp -d /tmp/peliotre-startup-XXXXXX)
-SOCKET="peliotre-startup-$$"
-trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  tmux -L "$SOCKET" capture-pane -p -t 0 >&2 2>/dev/null
-  exit 1
-}
-
-wait_for() {  # wait_for COMMAND...: up to 10 s
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
-
-screen() { tmux -L "$SOCKET" capture-pane -p -e -t 0; }
-shows() { screen | grep -qF -- "$1"; }
+source "$(dirname "$0")/terminal_helpers.sh" "$1"
 
 # The pane's shell records the terminal modes before and after PELIOTRE.
 cat > "$WORK/run.sh" <<SCRIPT
@@ -32,7 +14,7 @@ echo "exit=\$?" > status.txt
 stty -a > after.txt
 sleep 30
 SCRIPT
-tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 "bash $WORK/run.sh"
+start_terminal "$WORK/run.sh"
 
 wait_for shows "PELIOTRE Ver. E3.32b (2019/07/05)" || fail "no banner"
 row1=$(screen | sed -n 1p)

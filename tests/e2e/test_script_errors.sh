@@ -2,23 +2,7 @@
 # A start-up program with an unknown keyword: the loader's window shows the
 # keyword, the error report and the request for a key; a key puts the
 # terminal back. --check reports the same program as plain text, exit 1.
-set -u
-PELIOTRE=$(realpath "$1")
-WORK=$(mktemp -d /tmp/peliotre-script-errors-XXXXXX)
-SOCKET="peliotre-script-errors-$$"
-trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  tmux -L "$SOCKET" capture-pane -p -t 0 >&2 2>/dev/null
-  exit 1
-}
-wait_for() {  # wait_for COMMAND...: up to 10 s
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
-screen() { tmux -L "$SOCKET" capture-pane -p -e -t 0; }
-shows() { tmux -L "$SOCKET" capture-pane -p -t 0 | grep -qF -- "$1"; }
+source "$(dirname "$0")/terminal_helpers.sh" "$1"
 
 printf '%s\r\n' 'LABEL "AAA"' 'BOGUS "x"' 'END "0"' > "$WORK/START.PRG"
 (cd "$WORK" && "$PELIOTRE" --check START > check.txt) && fail "--check accepted an unknown keyword"
@@ -31,7 +15,7 @@ cd "$WORK"
 "$PELIOTRE" --com1 none --com2 none START
 sleep 30
 SCRIPT
-tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 "bash $WORK/run.sh"
+start_terminal "$WORK/run.sh"
 wait_for shows "Please push the key to something" || fail "no request for a key"
 shows " Program reading" || fail "no reading window"
 shows "     Error exists in the program" || fail "no error report in the window"
