@@ -32,9 +32,16 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
   int length = 0;
   switch (notice) {
     case LineNotice::kNone: return;
-    case LineNotice::kAbsent:
-      length = std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, p.device_path, p.absent_reason);
+    case LineNotice::kAbsent: {
+      // Both ports absent: one row names both, so that neither notice hides the other.
+      const SerialPort& other = system.serial.port[(port & 1) ^ 1];
+      if (!other.present && other.absent_reason[0] != '\0')
+        length = std::snprintf(text, sizeof text, " COM1 absent: %s  COM2 absent: %s ",
+                               system.serial.port[0].device_path, system.serial.port[1].device_path);
+      else
+        length = std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, p.device_path, p.absent_reason);
       break;
+    }
     case LineNotice::kGone:
       length = std::snprintf(text, sizeof text, " %s: line went away (%s), waiting for it ", name, p.device_path);
       break;

@@ -384,9 +384,9 @@ TEST(MissingDevice, PortIsAbsentAndSaysSoOnce) {
     }
     return text;
   };
-  // One call shows both notices in turn; COM2's is the last.
-  EXPECT_NE(row().find("COM2 absent"), std::string::npos);
-  EXPECT_NE(row().find("not a terminal device"), std::string::npos);
+  // With both absent, the one row names both: neither notice hides the other.
+  EXPECT_NE(row().find("COM1 absent: /nonexistent/ttyUSB7"), std::string::npos);
+  EXPECT_NE(row().find("COM2 absent: " + sys.host.directory.File("plain")), std::string::npos);
   for (int column = 0; column < kScreenColumns; ++column) system.screen.cells.Write(kScreenRows - 1, column, Cell{});
   KickTransmitters(system);
   EXPECT_EQ(row(), std::string(kScreenColumns, ' '));
@@ -395,6 +395,21 @@ TEST(MissingDevice, PortIsAbsentAndSaysSoOnce) {
   LineCut(system, 0);
   SendBreak(system, 1);
   UninstallPorts(system);
+}
+
+TEST(MissingDevice, OneAbsentPortGivesTheReason) {
+  TestSystem sys;
+  sys.host.directory.Write("plain", "not a tty");
+  ConfigurePortDevice(*sys, 0, "none");
+  ConfigurePortDevice(*sys, 1, sys.host.directory.File("plain").c_str());
+  InstallPorts(*sys);
+  KickTransmitters(*sys);
+  std::string text;
+  for (int column = 0; column < kScreenColumns; ++column)
+    text += static_cast<char>(sys->screen.cells.Read(kScreenRows - 1, column).character);
+  EXPECT_NE(text.find("COM2 absent"), std::string::npos);
+  EXPECT_NE(text.find("not a terminal device"), std::string::npos);
+  EXPECT_EQ(text.find("COM1"), std::string::npos);
 }
 
 TEST(MissingDevice, NoneIsAbsentWithoutANotice) {
