@@ -39,7 +39,7 @@ uint8_t WaitForKeyCode(System& system) {
     BackgroundStep(system);
     uint8_t key = ReadKeyCode(system);
     if (key != 0) return key;
-    system.platform.idle.Wait(10);
+    system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
   }
 }
 
