@@ -159,6 +159,12 @@ bool KeySequenceDecoder::Feed(uint8_t byte, uint16_t* key) {
     return true;
   }
   if (buffer_[0] != kEsc) {  // collecting a UTF-8 character
+    if ((byte & 0xC0) != 0x80) {
+      // Not a continuation byte: the character was cut short (or the terminal
+      // does not send UTF-8). Drop it; the byte is a key of its own.
+      length_ = 0;
+      return Feed(byte, key);
+    }
     buffer_[length_++] = byte;
     if (length_ < Utf8Length(buffer_[0])) return false;
     uint8_t sjis[4];

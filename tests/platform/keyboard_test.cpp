@@ -63,6 +63,21 @@ TEST(KeySequenceDecoder, TypedUtf8BecomesShiftJisBytes) {
   EXPECT_EQ(kana[0], KeyWord(0, 0xB1));
 }
 
+TEST(KeySequenceDecoder, ACutUtf8CharacterLosesNoFollowingKey) {
+  struct Case {
+    const char* bytes;
+    std::vector<uint16_t> keys;
+  };
+  const Case cases[] = {
+      {"\xc3" "a", {KeyWord(0, 'a')}},
+      {"\xe9" "ab", {KeyWord(0, 'a'), KeyWord(0, 'b')}},  // Latin-1 e acute
+      {"\xe3\x81" "\r", {KeyWord(0x1C, 0x0D)}},
+      {"\xe3\x81" "\x1b[A", {KeyWord(scan::kUp, 0)}},
+      {"\xc3" "\xe3\x81\x82", {KeyWord(0, 0x82), KeyWord(0, 0xA0)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
+}
+
 TEST(ScriptedKeyboard, DeliversTypedKeysInOrder) {
   ScriptedKeyboard keyboard;
   keyboard.TypeText("ab");
