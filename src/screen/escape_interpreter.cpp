@@ -1,5 +1,6 @@
 #include "screen/display.h"
 
+#include "common/text_ops.h"
 #include "screen/escape_interpreter.h"
 #include "screen/screen.h"
 #include "screen/video.h"
@@ -140,8 +141,6 @@ void DrawDoubleByte(Screen& screen, uint8_t lead, uint8_t trail) {
   }
 }
 
-bool IsLeadByteOfLine(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
-
 void ClassifyAndDraw(Screen& screen, uint8_t byte) {
   EscapeParser& parser = screen.parser;
   if (parser.jis_mode) {
@@ -153,7 +152,7 @@ void ClassifyAndDraw(Screen& screen, uint8_t byte) {
     DrawSingleByte(screen, byte);
     return;
   }
-  if (!screen.state.graphic_mode && IsLeadByteOfLine(byte)) {
+  if (!screen.state.graphic_mode && IsLeadByteFixed(byte)) {
     parser.lead_byte = byte;
     return;
   }
