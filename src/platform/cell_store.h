@@ -2,7 +2,6 @@
 // The PC text screen, page 0: 25 rows of 80 cells, each a character byte and
 // an attribute byte, with the hardware cursor. The renderer reads it; the
 // video operations write it.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -30,7 +29,7 @@ class CellStore {
     if (!Inside(row, column)) return;
     if (cells_[row][column] == cell) return;
     cells_[row][column] = cell;
-    MarkRowChanged(row);
+    Touch();
   }
   // Scrolling moves row spans at once: the cells left..right of one row
   // into another. Parts off the screen are skipped; a source row off the
@@ -42,12 +41,12 @@ class CellStore {
       return;
     }
     std::memmove(&cells_[to_row][left], &cells_[from_row][left], static_cast<size_t>(right - left + 1) * sizeof(Cell));
-    MarkRowChanged(to_row);
+    Touch();
   }
   void FillRowSpan(int row, int left, int right, Cell cell) {
     if (!ClipSpan(row, &left, &right)) return;
     for (int column = left; column <= right; ++column) cells_[row][column] = cell;
-    MarkRowChanged(row);
+    Touch();
   }
   void SetCursor(int row, int column) {
     cursor_row_ = row;
@@ -62,24 +61,15 @@ class CellStore {
   }
   CursorShape cursor_shape() const { return shape_; }
 
-  // Change tracking for the renderer: a generation count and changed rows.
+  // Counts every change, so that the renderer skips a screen that did not
+  // change; which rows changed it finds by comparing with what it drew.
   uint32_t generation() const { return generation_; }
-  bool RowChanged(int row) const { return changed_rows_ & (1u << row); }
-  void ClearChanges() { changed_rows_ = 0; }
-  void MarkAllChanged() {
-    changed_rows_ = (1u << kScreenRows) - 1;
-    Touch();
-  }
 
   static bool Inside(int row, int column) {
     return row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
   }
 
  private:
-  void MarkRowChanged(int row) {
-    changed_rows_ |= 1u << row;
-    Touch();
-  }
   void Touch() { ++generation_; }
   static bool ClipSpan(int row, int* left, int* right) {
     if (row < 0 || row >= kScreenRows) return false;
@@ -93,7 +83,6 @@ class CellStore {
   int cursor_column_ = 0;
   CursorShape shape_ = CursorShape::kUnderline;
   uint32_t generation_ = 0;
-  uint32_t changed_rows_ = 0;
 };
 
 }  // namespace peliotre
