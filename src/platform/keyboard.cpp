@@ -108,14 +108,12 @@ bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
   *key = 0;
   *complete = false;
   std::string held(reinterpret_cast<const char*>(buffer_), static_cast<size_t>(length_));
-  bool prefix_of_extra = false;
   for (const auto& extra : ExtraSequences()) {
     if (extra.sequence == held) {
       *key = extra.key;
       *complete = true;
       return true;
     }
-    if (extra.sequence.compare(0, held.size(), held) == 0) prefix_of_extra = true;
   }
   if (length_ < 2) return false;
   uint8_t second = buffer_[1];
@@ -141,7 +139,6 @@ bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
     *key = last == '~' ? TildeKey(number) : LetterKey(last);
     return *key != 0;
   }
-  (void)prefix_of_extra;
   *complete = true;
   if (second >= 'a' && second <= 'z') *key = KeyWord(kAltLetterScan[second - 'a'], 0);
   if (second >= 'A' && second <= 'Z') *key = KeyWord(kAltLetterScan[second - 'A'], 0);
