@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 namespace peliotre {
@@ -27,6 +28,10 @@ int PosixChildRunner::Run(const std::string& shell_path, const std::string& tail
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    // PELIOTRE ignores SIGPIPE for itself, and an ignored signal survives
+    // exec: the child's pipelines would fail with write errors instead of
+    // ending quietly when their reader stops.
+    signal(SIGPIPE, SIG_DFL);
     if (has_command)
       execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
     else
