@@ -25,9 +25,11 @@ uint8_t FileSlots::Open(int slot, const char* name, uint8_t access_mode) {
 
 uint8_t FileSlots::Close(int slot) {
   if (!Valid(slot) || handles_[slot] == 0) return 1;  // DOS: invalid handle
-  if (!files_.Close(Descriptor(slot))) return 1;
+  // Linux releases the descriptor even when close reports an error; a slot
+  // that kept it would later reach whatever file gets the number next.
+  bool closed = files_.Close(Descriptor(slot));
   handles_[slot] = 0;
-  return 0;
+  return closed ? 0 : 1;
 }
 
 unsigned FileSlots::Read(int slot, void* buffer, unsigned count) {

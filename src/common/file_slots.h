@@ -33,6 +33,7 @@ class FileSlots {
 
   uint8_t Create(int slot, const char* name, uint8_t attributes);
   uint8_t Open(int slot, const char* name, uint8_t access_mode);
+  // The slot is free afterwards even when the close failed.
   uint8_t Close(int slot);
   // Bytes read; 0 at the end of the file and after a failure, which
   // LastReadFailed tells apart.

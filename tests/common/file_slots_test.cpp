@@ -44,6 +44,23 @@ TEST(FileSlots, ClosingAClosedSlotFailsAndTheSlotStaysClosed) {
   EXPECT_EQ(slots.Close(15), 1);  // no such slot
 }
 
+TEST(FileSlots, AFailedCloseStillFreesTheSlot) {
+  TempDirectory dir;
+  DosFiles files(dir.path());
+  FileSlots slots(files);
+  ASSERT_EQ(slots.Create(slot::kLog, "LOG.TXT", 0), 0);
+  // The descriptor is gone, as Linux leaves it after any close, failed or not.
+  close(static_cast<int>(slots.HandleOf(slot::kLog)) - 1);
+  EXPECT_EQ(slots.Close(slot::kLog), 1);
+  EXPECT_EQ(slots.HandleOf(slot::kLog), 0u);
+  // A file opened now may get the same descriptor; the slot must not reach it.
+  int other = files.Create("OTHER.TXT", 0);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(slots.Write(slot::kLog, "x", 1), 0u);
+  files.Close(other);
+  EXPECT_EQ(dir.Read("OTHER.TXT"), "");
+}
+
 // A full disk writes fewer bytes than asked: stood in for by a file-size limit.
 TEST(FileSlots, AShortWriteIsAFailureAndTheCountShowsWhatWasWritten) {
   TempDirectory dir;
