@@ -121,11 +121,15 @@ void TransmitStep(Round& r) {
   if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
   if (state == 0) {
     uint8_t byte;
-    if (!NextTransmitByte(ch, &byte)) {
+    bool sends = NextTransmitByte(ch, &byte);
+    // A free transmitter ends the wait even with nothing to send, so that
+    // the next time CTS drops the limit counts from 0; only the peer's XOFF
+    // hold leaves the count as it was.
+    if (sends || ch.transmit_enabled) ch.cts_wait_counter = 0;
+    if (!sends) {
       p.interrupt_enable = 0x01;
       return;
     }
-    ch.cts_wait_counter = 0;
     p.fifo[p.fifo_count++] = byte;
   }
   if (ch.transmit_count == 0) {

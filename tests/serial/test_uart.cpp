@@ -146,6 +146,28 @@ TEST(CtsWait, ReceivedBytesCountAsServicesToo) {
   EXPECT_TRUE(PortStopped(f.system(), 0));
 }
 
+// A wait that ended with the rings emptied (the settings dialog's completion)
+// must not shorten the next one.
+TEST(CtsWait, AFreeTransmitterWithNothingToSendStartsTheCountAgain) {
+  SerialFixture f(0);
+  System& system = f.system();
+  f.line(0).cts = false;
+  PutByte(system, 0, 'a');
+  for (int kick = 0; kick < kCtsWaitLimit - 100; ++kick) Kick(system, 0);
+  RestartPort(system, 0);
+  ApplySettings(system, 0, system.serial.port[0].stored);
+  f.line(0).cts = true;
+  f.Pump(0);
+
+  f.line(0).cts = false;
+  PutByte(system, 0, 'b');
+  for (int kick = 0; kick < 1000; ++kick) Kick(system, 0);
+  EXPECT_FALSE(PortStopped(system, 0));
+  f.line(0).cts = true;
+  f.Pump(0);
+  EXPECT_EQ(f.Sent(0), "b");
+}
+
 TEST(TransmitRing, FullRingLosesTheByteButStillWakesTheTransmitter) {
   SerialFixture f(0);
   System& system = f.system();
