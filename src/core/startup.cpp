@@ -5,6 +5,7 @@
 #include "common/text_ops.h"
 #include "core/command_line.h"
 #include "core/line_settings_text.h"
+#include "core/menu_commands.h"
 #include "core/startup_files.h"
 #include "core/system.h"
 #include "screen/display.h"
@@ -75,6 +76,7 @@ void RunStartup(System& system, const char* command_tail, SettingsTextApplier ap
   SetTerminalColour(system);
   ProgramPorts(system);
   ShowCursor(system.screen);
+  if (system.options.start_in_line_editor) CommandLineEditor(system);  // HPRI item C
 }
 
 void RunExitSequence(System& system) {

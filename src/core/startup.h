@@ -12,7 +12,8 @@ inline constexpr int kProgramNameSize = 59;
 // Whether the command tail, without blanks and with ".PRG", fits the name.
 bool CommandTailFits(const char* tail);
 // Banner, start-up program, ED12, HPRI, ports installed, pacing factor,
-// terminal colour, ports programmed, cursor shown.
+// terminal colour, ports programmed, cursor shown, then the one-line editor
+// opened when StartInLineEditor is on.
 void RunStartup(System& system, const char* command_tail, SettingsTextApplier apply_settings);
 // Files closed, end banner, ports uninstalled, cursor shown.
 void RunExitSequence(System& system);
