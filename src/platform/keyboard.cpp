@@ -31,6 +31,13 @@ constexpr uint8_t kAltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22
                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
+// Alt+letter: ESC and the letter; 0 for any other byte.
+uint16_t AltLetterKey(uint8_t letter) {
+  if (letter >= 'a' && letter <= 'z') return KeyWord(kAltLetterScan[letter - 'a'], 0);
+  if (letter >= 'A' && letter <= 'Z') return KeyWord(kAltLetterScan[letter - 'A'], 0);
+  return 0;
+}
+
 uint16_t PlainKey(uint8_t byte) {
   switch (byte) {
     case 0x7F: return KeyWord(0x0E, 0x08);  // Backspace sends DEL on most terminals
@@ -140,8 +147,7 @@ bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
     return *key != 0;
   }
   *complete = true;
-  if (second >= 'a' && second <= 'z') *key = KeyWord(kAltLetterScan[second - 'a'], 0);
-  if (second >= 'A' && second <= 'Z') *key = KeyWord(kAltLetterScan[second - 'A'], 0);
+  *key = AltLetterKey(second);
   return *key != 0;
 }
 
@@ -200,11 +206,19 @@ bool KeySequenceDecoder::TakeOwed(uint16_t* key) {
 bool KeySequenceDecoder::Flush(uint16_t* key) {
   *key = 0;
   if (length_ == 0 || owed_ > 0) return false;
-  bool lone_escape = buffer_[0] == kEsc && length_ == 1;
+  int length = length_;
   length_ = 0;
-  if (!lone_escape) return false;
-  *key = PlainKey(kEsc);
-  return true;
+  if (buffer_[0] != kEsc) return false;
+  if (length == 1) {
+    *key = PlainKey(kEsc);
+    return true;
+  }
+  // ESC O waited for the rest of an SS3 sequence; alone it was Alt+O.
+  if (length == 2 && buffer_[1] == 'O') {
+    *key = AltLetterKey('O');
+    return true;
+  }
+  return false;
 }
 
 HostKeyboard::HostKeyboard(int fd) : fd_(fd) {

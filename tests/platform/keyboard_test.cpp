@@ -53,6 +53,13 @@ TEST(KeySequenceDecoder, LoneEscapeWaitsForTheTimeout) {
   EXPECT_EQ(keys[1], KeyWord(scan::kUp, 0));
 }
 
+TEST(KeySequenceDecoder, EscapeAndOAloneIsAltO) {
+  EXPECT_TRUE(Decode("\x1bO", false).empty());  // may still become F1..F4 or an arrow
+  auto keys = Decode("\x1bO");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], KeyWord(0x18, 0));
+}
+
 TEST(KeySequenceDecoder, TypedUtf8BecomesShiftJisBytes) {
   auto keys = Decode("\xe3\x81\x82");  // HIRAGANA LETTER A is 82h A0h in Shift-JIS
   ASSERT_EQ(keys.size(), 2u);
