@@ -1,6 +1,7 @@
 #include "core/choice_dialog.h"
 
 #include "common/key_codes.h"
+#include "common/timers.h"
 #include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/display.h"
@@ -84,6 +85,17 @@ void WriteAt(System& system, uint8_t row, uint8_t column, uint8_t colour, const 
   SetColourCode(system.screen, colour, 1);
   SetCursor(system.screen, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
   PutString(system.screen, text);
+}
+
+void PutStringKeepingColour(System& system, const char* text) {
+  uint8_t colour = system.screen.state.current_attribute;
+  PutString(system.screen, text);
+  system.screen.state.current_attribute = colour;
+}
+
+void ShowMessageAndPause(System& system, const char* text) {
+  PutStringKeepingColour(system, text);
+  TickPause(system.platform.clock);
 }
 
 uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {

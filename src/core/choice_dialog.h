@@ -77,5 +77,10 @@ void DrawBox(System& system, uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
              uint8_t frame_colour);
 // Text at a row and column counted from 1 in a colour code; the colour stays.
 void WriteAt(System& system, uint8_t row, uint8_t column, uint8_t colour, const char* text);
+// A message at the cursor through the escape-sequence interpreter, which
+// may carry its own colour: the colour in use before it is kept afterwards.
+void PutStringKeepingColour(System& system, const char* text);
+// The same, then the 20-tick pause that lets the operator read it.
+void ShowMessageAndPause(System& system, const char* text);
 
 }  // namespace peliotre

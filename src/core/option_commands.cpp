@@ -73,9 +73,7 @@ void CommandEndProgram(System& system) {
   uint8_t answer = TwoChoiceQuestion(system, " Is the program interrupted?", LabelPair::kYesNo);
   RestoreScreen(system.screen);
   if (answer != '1') return;
-  uint8_t colour = system.screen.state.current_attribute;
-  PutString(system.screen, "\r\n\x1b[46mProgram operation end \r\n");
-  system.screen.state.current_attribute = colour;
+  PutStringKeepingColour(system, "\r\n\x1b[46mProgram operation end \r\n");
   system.script.loader.keep_data = false;  // stopped by the operator: the memories go too
   StopProgram(system);
 }

@@ -2,7 +2,6 @@
 
 #include "common/file_slots.h"
 #include "common/key_codes.h"
-#include "common/timers.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
@@ -21,14 +20,6 @@ void CloseCapture(System& system, int port) {
   system.slots.Close(port == 0 ? slot::kDownloadA : slot::kDownloadB);
   (port == 0 ? log.capture_com1 : log.capture_com2) = false;
   if (!log.capture_com1 && !log.capture_com2) log.capture_open = false;
-}
-
-// A message at the cursor in the terminal window; the colour stays as it was.
-void ShowMessage(System& system, const char* text) {
-  uint8_t colour = system.screen.state.current_attribute;
-  PutString(system.screen, text);
-  system.screen.state.current_attribute = colour;
-  TickPause(system.platform.clock);
 }
 
 }  // namespace
@@ -90,11 +81,11 @@ void CommandLogFile(System& system) {
   if (answer.length == 0) {
     bool was_open = system.slots.IsOpen(slot::kLog);
     CloseLogFile(system);
-    ShowMessage(system, was_open ? "\x1b[32mDownload end " : "\x1b[35mDiscontinued");
+    ShowMessageAndPause(system, was_open ? "\x1b[32mDownload end " : "\x1b[35mDiscontinued");
     return;
   }
   if (OpenLogFile(system, system.file_selection.name) != 0)
-    ShowMessage(system, "\r\n\x1b[41m Error in operation of file\r\n");
+    ShowMessageAndPause(system, "\r\n\x1b[41m Error in operation of file\r\n");
 }
 
 }  // namespace peliotre

@@ -1,6 +1,7 @@
 #include "serial/text_upload.h"
 
 #include "common/file_slots.h"
+#include "common/key_codes.h"
 #include "common/timers.h"
 #include "core/character_reader.h"
 #include "core/choice_dialog.h"
@@ -18,7 +19,6 @@
 namespace peliotre {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kUploadSlot = 4;  // the window slot of the upload screen
 constexpr uint16_t kNormalSendWait = 50000;
@@ -30,7 +30,7 @@ bool EchoPass(System& system) {
   int port = system.options.current_port & 1;
   bool any = false;
   for (uint16_t byte; (byte = GetByte(system, port)) != kNoByte;) {
-    DisplayByte(system.screen, byte == kEscape ? '^' : static_cast<uint8_t>(byte));
+    DisplayByte(system.screen, byte == key::kEscape ? '^' : static_cast<uint8_t>(byte));
     any = true;
   }
   return any;
@@ -92,12 +92,7 @@ void ShowTransmitted(System& system) {
   system.screen.state.current_attribute = colour;
 }
 
-void ShowFileError(System& system) {
-  uint8_t colour = system.screen.state.current_attribute;
-  PutString(system.screen, kFileError);
-  system.screen.state.current_attribute = colour;
-  TickPause(system.platform.clock);
-}
+void ShowFileError(System& system) { ShowMessageAndPause(system, kFileError); }
 
 }  // namespace
 
@@ -128,7 +123,7 @@ uint8_t DisplayTextFile(System& system, const char* name) {
   CharacterReader reader;
   reader.on_byte = ShowFileByte;
   uint8_t read = RunCharacterReader(system, reader);
-  if (read == 0 && reader.stop_by_escape != kEscape) DrainWait(system, false);
+  if (read == 0 && reader.stop_by_escape != key::kEscape) DrainWait(system, false);
   CloseUploadScreen(system);
   return read == 0 ? upload_result::kDone : upload_result::kReadError;
 }
@@ -141,7 +136,7 @@ void CommandTextUpload(System& system) {
     DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
     FilePromptResult chosen = FilePrompt(system, FilePurpose::kTextUpload);
     RestoreScreen(system.screen);
-    if (chosen.key == kEscape || chosen.length == 0) return;
+    if (chosen.key == key::kEscape || chosen.length == 0) return;
     const char* name = system.file_selection.name;
     if (system.file_selection.display_mode) {
       // T in the list: the file is typed, then the same list comes back.
