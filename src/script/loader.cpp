@@ -245,7 +245,8 @@ bool DeclarationIsSound(System& system, unsigned line) {
     }
   }
   if (matches != 1) {
-    SayPart(system, name, kMaxNameLength + 1, 0);
+    // The check holds at most 19 characters of the name; that is what is shown.
+    SayPart(system, name, kMaxNameLength, 0);
     Say(system, "\r\n");
     return false;
   }

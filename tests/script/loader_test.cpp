@@ -146,6 +146,22 @@ TEST_F(LoaderTest, NameChecks) {
   }
 }
 
+TEST_F(LoaderTest, RefusedNamesAreShownAsFarAsTheCheckHoldsThem) {
+  struct Case {
+    const char* lines;
+    const char* shown;  // the name line and the failing line's index
+  } cases[] = {
+      {"LABEL \"LOOP\"\r\nLABEL \"LOOP\"\r\n", "\r\nLOOP\r\n00000\r\n"},
+      {"CLS\r\nLABEL \"ABCDEFGHIJKLMNOPQRSTUVWX\"\r\n", "\r\nABCDEFGHIJKLMNOPQRS\r\n00001\r\n"},
+      {"MEM \"ABCDEFGHIJKLMNOPQRST,too long\"\r\n", "\r\nABCDEFGHIJKLMNOPQRS\r\n00000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(Load(std::string(c.lines) + "END \"0\"\r\n"), 1);
+    EXPECT_NE(messages.find(c.shown), std::string::npos) << messages;
+  }
+}
+
 TEST_F(LoaderTest, SyntaxOfTheTextForm) {
   struct Case {
     const char* source;
