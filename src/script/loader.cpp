@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/main_loop.h"
 #include "core/system.h"
+#include "screen/snapshot.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/messages.h"
@@ -274,14 +276,14 @@ void FinishLoad(System& system, bool screen_saved) {
   loader.silent = false;
   system.slots.Close(slot::kReader);
   if (loader.window_open) CloseReadingWindow(system);
-  if (screen_saved) RestoreWholeScreen(system);
+  if (screen_saved) RestoreScreen(system.screen);
   loader.mode = LoadMode::kNormal;
 }
 
 uint8_t Refuse(System& system, bool screen_saved) {
   if (Windowed(system)) {
     Say(system, "\x1b[33mPlease push the key to something");
-    WaitForAnyKey(system);
+    WaitForKeyCode(system);
   }
   FinishLoad(system, screen_saved);
   return 1;
@@ -312,7 +314,7 @@ uint8_t LoadProgram(System& system) {
   bool screen_saved = false;
   if (Windowed(system)) {
     if (loader.save_screen) {
-      SaveWholeScreen(system);
+      SaveScreen(system.screen);
       screen_saved = true;
     }
     OpenReadingWindow(system);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/choice_dialog.h"
-#include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/video.h"
@@ -96,10 +95,6 @@ void CloseReadingWindow(System& system) {
   loader.window_open = false;
 }
 
-void SaveWholeScreen(System& system) { SaveScreen(system.screen); }
-
-void RestoreWholeScreen(System& system) { RestoreScreen(system.screen); }
-
 void SayCommandMistake(System& system, const char* keyword) {
   MessageSink& sink = system.script.sink;
   if (sink.write != nullptr) {
@@ -118,8 +113,6 @@ void SayCommandMistake(System& system, const char* keyword) {
   PutString(screen, "mistake is found in the command\r\n");
   screen.state.current_attribute = saved;
 }
-
-void WaitForAnyKey(System& system) { WaitForKeyCode(system); }
 
 void PlainTextWriter(void* context, const char* text) {
   auto* out = static_cast<std::FILE*>(context);

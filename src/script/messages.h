@@ -23,15 +23,9 @@ void SayBeep(System& system);
 // The framed " Program reading" window of the loader.
 void OpenReadingWindow(System& system);
 void CloseReadingWindow(System& system);
-// The screen save and restore around a load.
-void SaveWholeScreen(System& system);
-void RestoreWholeScreen(System& system);
 
 // The keyword in red reverse followed by "mistake is found in the command".
 void SayCommandMistake(System& system, const char* keyword);
-
-// Waits for one key without echoing it, keeping the background step going.
-void WaitForAnyKey(System& system);
 
 // A sink that writes the messages as plain text: escape sequences dropped,
 // CR LF as one line end. Used by the checker tool.
