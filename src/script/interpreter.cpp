@@ -11,8 +11,6 @@ namespace peliotre {
 
 namespace {
 
-constexpr uint16_t kInServiceBits[kInterruptKinds] = {status_bit::kInterruptA, status_bit::kInterruptB,
-                                                       status_bit::kInterruptK};
 // The slots of the script's download and upload files.
 constexpr int kScriptFileSlots[] = {slot::kDownloadA, slot::kUploadA, slot::kUploadB, slot::kUploadC,
                                     slot::kDownloadB, slot::kDownloadC, slot::kDownloadD};
@@ -35,8 +33,7 @@ void TakeInterrupt(System& system) {
     table.return_line[table.depth] = system.script.state.program_counter;
     table.return_kind[table.depth] = static_cast<uint8_t>(kind);
     ++table.depth;
-    table.in_service[kind] = true;
-    system.options.status_word.fetch_or(kInServiceBits[kind]);
+    MarkInService(system, kind, true);
     system.script.state.program_counter = table.handler_line[kind];
     return;
   }
@@ -83,6 +80,17 @@ void MoveProgramCounter(System& system) {
 }
 
 }  // namespace
+
+void MarkInService(System& system, unsigned kind, bool in_service) {
+  static constexpr uint16_t kBits[kInterruptKinds] = {status_bit::kInterruptA, status_bit::kInterruptB,
+                                                      status_bit::kInterruptK};
+  system.script.interrupts.in_service[kind] = in_service;
+  if (in_service) {
+    system.options.status_word.fetch_or(kBits[kind]);
+  } else {
+    system.options.status_word.fetch_and(static_cast<uint16_t>(~kBits[kind]));
+  }
+}
 
 void FinishCommand(System& system) {
   ScriptState& state = system.script.state;

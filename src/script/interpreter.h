@@ -18,6 +18,9 @@ bool LoadStartupProgram(System& system, const char* name);
 // and script files survive only with load option R.
 void StopProgram(System& system);
 
+// A script interrupt kind in or out of service, with its StatusWord bit.
+void MarkInService(System& system, unsigned kind, bool in_service);
+
 // The handler contract.
 void FinishCommand(System& system);
 void SkipNext(System& system);

@@ -12,8 +12,6 @@ namespace {
 
 constexpr unsigned kSwitchCount = 96;
 constexpr unsigned kMaxRunNameLength = 30;
-constexpr uint16_t kInServiceBits[kInterruptKinds] = {status_bit::kInterruptA, status_bit::kInterruptB,
-                                                       status_bit::kInterruptK};
 
 unsigned ArgumentStart(const System& system) { return system.script.state.argument_cursor + 1u; }
 
@@ -87,11 +85,6 @@ bool NamedNumericMemory(System& system, uint16_t* value) {
   if (number < 1 || number > kNumericMemoryCount) return false;
   *value = system.script.memories.numbers[number - 1];
   return true;
-}
-
-void ClearInService(System& system, unsigned kind) {
-  system.script.interrupts.in_service[kind] = false;
-  system.options.status_word.fetch_and(static_cast<uint16_t>(~kInServiceBits[kind]));
 }
 
 }  // namespace
@@ -263,7 +256,7 @@ void HandleIntend(System& system) {
       table.return_kind[k] = table.return_kind[k + 1];
     }
     --table.depth;
-    ClearInService(system, static_cast<unsigned>(kind));
+    MarkInService(system, static_cast<unsigned>(kind), false);
   }
   FinishCommand(system);
 }
@@ -274,7 +267,7 @@ void HandleIntret(System& system) {
   --table.depth;
   unsigned kind = table.return_kind[table.depth];
   unsigned line = table.return_line[table.depth];
-  if (kind < kInterruptKinds) ClearInService(system, kind);
+  if (kind < kInterruptKinds) MarkInService(system, kind, false);
   JumpToLine(system, line);
 }
 
