@@ -44,9 +44,7 @@ void TakeInterrupt(System& system) {
 void CommandNotBuilt(System& system) {
   ScriptState& state = system.script.state;
   Say(system, "\x1b[31mError exists in the program\r\n");
-  NumberText digits;
-  FiveDecimalDigits(digits, state.program_counter);
-  Say(system, digits.text);
+  SayFiveDigits(system, state.program_counter);
   Say(system, " ");
   Say(system, KeywordOf(state.current_command));
   Say(system, "\r\n");
