@@ -19,6 +19,21 @@ uint8_t WeekdayOf(int year, int month, int day) {
   return static_cast<uint8_t>(tm.tm_wday);
 }
 
+// What DOS functions 2Bh and 2Dh accept: a date of 1980..2099 that the
+// calendar has, and a time of day.
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+bool ValidDate(const DosDate& date) {
+  static constexpr uint8_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (date.year < 1980 || date.year > 2099 || date.month < 1 || date.month > 12 || date.day < 1) return false;
+  int length = kMonthLength[date.month - 1] + (date.month == 2 && IsLeapYear(date.year) ? 1 : 0);
+  return date.day <= length;
+}
+
+bool ValidTime(const DosTime& time) {
+  return time.hour < 24 && time.minute < 60 && time.second < 60 && time.hundredths < 100;
+}
+
 std::tm LocalTm(std::chrono::system_clock::time_point point) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(point);
   std::tm tm{};
@@ -58,6 +73,7 @@ void SystemClock::Sleep(std::chrono::microseconds length) {
 }
 
 bool SystemClock::SetDate(const DosDate& date) {
+  if (!ValidDate(date)) return false;
   std::tm tm = LocalTm(Now());
   tm.tm_year = date.year - 1900;
   tm.tm_mon = date.month - 1;
@@ -73,6 +89,7 @@ bool SystemClock::SetDate(const DosDate& date) {
 }
 
 bool SystemClock::SetTime(const DosTime& time) {
+  if (!ValidTime(time)) return false;
   std::tm tm = LocalTm(Now());
   tm.tm_hour = time.hour;
   tm.tm_min = time.minute;
@@ -102,12 +119,14 @@ uint64_t TestClock::Ticks() {
 }
 
 bool TestClock::SetDate(const DosDate& date) {
+  if (!ValidDate(date)) return false;
   date_ = date;
   date_.weekday = WeekdayOf(date.year, date.month, date.day);
   return true;
 }
 
 bool TestClock::SetTime(const DosTime& time) {
+  if (!ValidTime(time)) return false;
   uint64_t day_start = micros_ - MicrosOfDay();
   micros_ = day_start + (uint64_t{time.hour} * 3600 + uint64_t{time.minute} * 60 + time.second) * 1'000'000 +
             uint64_t{time.hundredths} * 10'000;

@@ -33,7 +33,9 @@ class Clock {
   // I/O threads keep serving the lines.
   virtual void Sleep(std::chrono::microseconds length) = 0;
   // Setting the date or time: the system clock where allowed, else an offset
-  // kept by the process so that programs see what they set. false: refused.
+  // kept by the process so that programs see what they set. false: refused,
+  // as DOS refuses a date outside 1980..2099 or not in the calendar, and a
+  // time beyond 23:59:59.99.
   virtual bool SetDate(const DosDate& date) = 0;
   virtual bool SetTime(const DosTime& time) = 0;
 };
