@@ -110,8 +110,10 @@ void RunCommandDispatch(System& system) {
       if (choice <= 21) choice = LetterOfMenuPosition(choice);
     }
     if (RunCommandLetter(system, choice)) break;
-    // Not a command: the menu, if it is drawn, stays and takes the next key.
-    system.options.command_pending = true;
+    // Not a command: the menu, if it is drawn, stays and takes the next key
+    // without being drawn again; one that is not drawn yet is drawn, so that
+    // a restore never puts back a screen that was not saved.
+    system.options.command_pending = system.options.menu_shown;
     key = ReadKeyCode(system);
   }
   system.options.command_pending = false;

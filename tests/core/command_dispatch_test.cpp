@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <initializer_list>
+#include <memory>
+
 #include "core/main_loop.h"
 #include "support/test_platform.h"
 
@@ -72,6 +76,42 @@ TEST(CommandDispatch, AccessCodeTypedTooSlowlyFails) {
   EXPECT_GE(waited, 1.0);
   EXPECT_LE(waited, 2.2);  // and the beeps
   EXPECT_GT(system->background_steps, 50u);  // the wait kept the background running
+}
+
+// Keys as typed by a person: kPause makes one poll find nothing waiting.
+class PausingKeyboard final : public Keyboard {
+ public:
+  static constexpr uint16_t kPause = 0xFFFF;
+  explicit PausingKeyboard(std::initializer_list<uint16_t> keys) : keys_(keys) {}
+  bool KeyWaiting() override {
+    if (!keys_.empty() && keys_.front() == kPause) {
+      keys_.pop_front();
+      return false;
+    }
+    return !keys_.empty();
+  }
+  uint16_t ReadKey() override {
+    if (keys_.empty() || keys_.front() == kPause) return 0;
+    uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+ private:
+  std::deque<uint16_t> keys_;
+};
+
+// A key that names no command, with nothing following at once: the menu is
+// shown for the next key, and the terminal comes back as it was.
+TEST(CommandDispatch, KeyNamingNoCommandShowsTheMenuForTheNext) {
+  testing::TestPlatform host;
+  PausingKeyboard keyboard{kPrefix, 'q', PausingKeyboard::kPause, 'G'};
+  Platform platform{host.clock, keyboard, host.speaker, host.files, host.idle, host.child};
+  auto system = std::make_unique<System>(platform);
+  system->screen.cells.Write(5, 5, Cell{'x', 0x07});
+  MainLoopTurn(*system);
+  EXPECT_EQ(system->screen.cells.Read(5, 5).character, 'x');
+  EXPECT_FALSE(system->options.menu_shown);
 }
 
 TEST(MainLoop, TypedKeysAreRememberedForPrograms) {
