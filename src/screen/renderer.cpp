@@ -1,5 +1,6 @@
 #include "screen/renderer.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -81,7 +82,9 @@ bool TerminalRenderer::Open() {
 bool TerminalRenderer::Open(int input_fd, int output_fd) {
   if (open_) return true;
   EnsureUtf8Locale();
-  int in = dup(input_fd), out = dup(output_fd);
+  // Close-on-exec, as every descriptor of the system: a child program gets
+  // the terminal as its standard streams, not these copies.
+  int in = fcntl(input_fd, F_DUPFD_CLOEXEC, 0), out = fcntl(output_fd, F_DUPFD_CLOEXEC, 0);
   input_ = in >= 0 ? fdopen(in, "r") : nullptr;
   output_ = out >= 0 ? fdopen(out, "w") : nullptr;
   if (!input_ || !output_) {
