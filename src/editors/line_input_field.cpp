@@ -4,19 +4,32 @@
 #include "common/text_ops.h"
 #include "core/main_loop.h"
 #include "core/system.h"
-#include "editors/field_screen.h"
+#include "screen/display.h"
+#include "screen/video.h"
 #include "serial/terminal_mode.h"
 
 namespace peliotre {
 namespace {
 
-
 enum class Outcome : uint8_t { kNextKey, kFinish };
+
+constexpr int kLastColumn = 79;
+
+// Blanks count cells of a row from a column on, within the screen.
+void BlankCells(Screen& screen, int row, int column, int count) {
+  int right = column + count - 1;
+  if (right > kLastColumn) right = kLastColumn;
+  if (count > 0 && column <= right) FillRect(screen, row, row, column, right, 0, ' ');
+}
+
+void SetCellAttribute(Screen& screen, int row, int column, uint8_t display_attribute) {
+  if (column <= kLastColumn) FillRect(screen, row, row, column, column, kFillAttribute, display_attribute);
+}
 
 class Field {
  public:
   explicit Field(System& system)
-      : system_(system), p_(system.line_input.params), s_(system.line_input.state) {
+      : system_(system), screen_(system.screen), p_(system.line_input.params), s_(system.line_input.state) {
     // The work text holds at most 127 bytes, whatever the caller asks for.
     size_ = p_.field_size > kFieldWorkSize ? kFieldWorkSize : p_.field_size;
     if (size_ == 0) size_ = 1;
@@ -60,6 +73,7 @@ class Field {
   void RedrawFrom(unsigned from);
 
   System& system_;
+  Screen& screen_;
   InputFieldParams& p_;
   InputFieldState& s_;
   unsigned size_;
@@ -69,10 +83,9 @@ class Field {
 };
 
 void Field::Start() {
-  int row, column;
-  FieldGetCursor(system_, &row, &column);
-  s_.start_row = static_cast<uint8_t>(row);
-  s_.start_column = static_cast<uint8_t>(column);
+  CursorPosition start = GetCursor(screen_);
+  s_.start_row = static_cast<uint8_t>(start.row);
+  s_.start_column = static_cast<uint8_t>(start.column);
   unsigned n = 0;
   if (p_.text) {
     while (n < size_ - 1 && p_.text[n] != p_.end_byte) {
@@ -89,11 +102,8 @@ void Field::Start() {
     s_.lead_state = 0;
   }
   if (p_.display != 1) return;
-  for (unsigned i = 0; i < n; ++i) FieldShowByte(system_, s_.work[i]);
-  if (p_.resume == 1) {
-    FieldGetCursor(system_, &row, &column);
-    FieldSetCursor(system_, row, s_.cursor_column);
-  }
+  for (unsigned i = 0; i < n; ++i) DisplayByte(screen_, s_.work[i]);
+  if (p_.resume == 1) SetCursor(screen_, GetCursor(screen_).row, s_.cursor_column);
   PutHighlight();
 }
 
@@ -107,7 +117,7 @@ Outcome Field::Handle(uint8_t key) {
       Insert(pair, 2);
       return Outcome::kNextKey;
     }
-    FieldBeep(system_);
+    Beep(screen_);
     return p_.stop_on_error == 1 ? Outcome::kFinish : Outcome::kNextKey;
   }
   if (IsLeadByteByTable(key)) {
@@ -150,7 +160,7 @@ Outcome Field::HandleFromTerminators(uint8_t key) {
     default: break;
   }
   if (key < 0x20) {
-    FieldBeep(system_);
+    Beep(screen_);
     return Outcome::kNextKey;
   }
   if (s_.edit_position + 1u < size_) {
@@ -162,7 +172,7 @@ Outcome Field::HandleFromTerminators(uint8_t key) {
 
 Outcome Field::Refuse(uint8_t key) {
   s_.last_key = key;
-  FieldBeep(system_);
+  Beep(screen_);
   return p_.stop_on_error == 1 ? Outcome::kFinish : Outcome::kNextKey;
 }
 
@@ -186,7 +196,7 @@ void Field::Insert(const uint8_t* bytes, unsigned count) {
 void Field::DeleteBefore() {
   unsigned position = s_.edit_position;
   if (position == 0) {
-    FieldBeep(system_);
+    Beep(screen_);
     return;
   }
   unsigned width = DoubleByteBefore(position) ? 2 : 1;
@@ -199,7 +209,7 @@ void Field::DeleteBefore() {
 void Field::DeleteAt() {
   unsigned position = s_.edit_position;
   if (position + 1 >= size_ || s_.work[position] == 0) {
-    FieldBeep(system_);
+    Beep(screen_);
     return;
   }
   unsigned width = StartsDoubleByte(position) && s_.work[position + 1] != 0 ? 2 : 1;
@@ -210,27 +220,27 @@ void Field::DeleteAt() {
 
 void Field::MoveLeft() {
   if (s_.edit_position == 0) {
-    FieldBeep(system_);
+    Beep(screen_);
     return;
   }
   if (p_.display != 1) return;
   RemoveHighlight();
   s_.edit_position = static_cast<uint16_t>(s_.edit_position - (DoubleByteBefore(s_.edit_position) ? 2 : 1));
-  FieldSetCursor(system_, s_.start_row, ColumnOf(s_.edit_position));
+  SetCursor(screen_, s_.start_row, ColumnOf(s_.edit_position));
   PutHighlight();
 }
 
 void Field::MoveRight() {
   unsigned position = s_.edit_position;
   if (position + 1 >= size_ || s_.work[position] == 0) {
-    FieldBeep(system_);
+    Beep(screen_);
     return;
   }
   if (p_.display != 1) return;
   RemoveHighlight();
   unsigned step = StartsDoubleByte(position) && s_.work[position + 1] != 0 ? 2 : 1;
   s_.edit_position = static_cast<uint16_t>(position + step);
-  FieldSetCursor(system_, s_.start_row, ColumnOf(s_.edit_position));
+  SetCursor(screen_, s_.start_row, ColumnOf(s_.edit_position));
   PutHighlight();
 }
 
@@ -242,32 +252,33 @@ void Field::ClearField() {
 
 void Field::RemoveHighlight() {
   if (p_.highlight != 1 || highlight_row_ < 0) return;
-  uint8_t attribute = FieldDisplayAttribute(system_, p_.normal_attribute);
+  uint8_t attribute = ToDisplayAttribute(screen_, p_.normal_attribute);
   for (int i = 0; i < highlight_cells_; ++i)
-    FieldSetCellAttribute(system_, highlight_row_, highlight_column_ + i, attribute);
+    SetCellAttribute(screen_, highlight_row_, highlight_column_ + i, attribute);
   highlight_row_ = -1;
 }
 
 void Field::PutHighlight() {
   if (p_.highlight != 1) return;
-  int row, column;
-  FieldGetCursor(system_, &row, &column);
+  CursorPosition cursor = GetCursor(screen_);
+  int row = cursor.row;
+  int column = cursor.column;
   highlight_row_ = row;
   highlight_column_ = column;
   highlight_cells_ = StartsDoubleByte(s_.edit_position) ? 2 : 1;
-  uint8_t attribute = FieldDisplayAttribute(system_, p_.highlight_attribute);
-  for (int i = 0; i < highlight_cells_; ++i) FieldSetCellAttribute(system_, row, column + i, attribute);
-  FieldSetCursor(system_, row, column);
+  uint8_t attribute = ToDisplayAttribute(screen_, p_.highlight_attribute);
+  for (int i = 0; i < highlight_cells_; ++i) SetCellAttribute(screen_, row, column + i, attribute);
+  SetCursor(screen_, row, column);
 }
 
 // Blanks the field from a position on and draws the text behind it again.
 void Field::RedrawFrom(unsigned from) {
   RemoveHighlight();
   int row = s_.start_row;
-  FieldBlankCells(system_, row, ColumnOf(from), static_cast<int>(size_ - from));
-  FieldSetCursor(system_, row, ColumnOf(from));
-  for (unsigned i = from; s_.work[i] != 0; ++i) FieldPutCharAdvance(system_, s_.work[i]);
-  FieldSetCursor(system_, row, ColumnOf(s_.edit_position));
+  BlankCells(screen_, row, ColumnOf(from), static_cast<int>(size_ - from));
+  SetCursor(screen_, row, ColumnOf(from));
+  for (unsigned i = from; s_.work[i] != 0; ++i) PutCharAdvance(screen_, s_.work[i]);
+  SetCursor(screen_, row, ColumnOf(s_.edit_position));
   PutHighlight();
 }
 
@@ -279,10 +290,9 @@ uint8_t Field::Finish() {
   }
   s_.length = static_cast<uint16_t>(length);
   s_.remembered_position = s_.edit_position;
-  int row, column;
-  FieldGetCursor(system_, &row, &column);
-  s_.cursor_row = static_cast<uint8_t>(row);
-  s_.cursor_column = static_cast<uint8_t>(column);
+  CursorPosition cursor = GetCursor(screen_);
+  s_.cursor_row = static_cast<uint8_t>(cursor.row);
+  s_.cursor_column = static_cast<uint8_t>(cursor.column);
   return s_.last_key;
 }
 
