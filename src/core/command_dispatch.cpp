@@ -100,7 +100,6 @@ void RunCommandDispatch(System& system) {
     Beep(system.screen);
     return;
   }
-  system.options.command_pending = false;
   while (true) {
     uint8_t choice = key;
     if (key == 0) {
@@ -110,13 +109,11 @@ void RunCommandDispatch(System& system) {
       if (choice <= 21) choice = LetterOfMenuPosition(choice);
     }
     if (RunCommandLetter(system, choice)) break;
-    // Not a command: the menu, if it is drawn, stays and takes the next key
-    // without being drawn again; one that is not drawn yet is drawn, so that
-    // a restore never puts back a screen that was not saved.
-    system.options.command_pending = system.options.menu_shown;
+    // Not a command: the next key at once, else from the menu, which is
+    // drawn unless it is already on screen (a restore must never put back a
+    // screen that was not saved).
     key = ReadKeyCode(system);
   }
-  system.options.command_pending = false;
 }
 
 }  // namespace peliotre

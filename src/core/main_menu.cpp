@@ -68,7 +68,7 @@ uint8_t FoldToUpper(uint8_t key) { return (key >= 'a' && key <= 'z') ? static_ca
 
 unsigned char ShowMainMenu(System& system) {
   uint8_t& position = system.options.main_menu_position;
-  if (!system.options.command_pending) DrawMenu(system);
+  if (!system.options.menu_shown) DrawMenu(system);  // already on screen: not drawn again
   while (true) {
     PaintEntry(system, position, colour_code::kYellowReverse);
     uint8_t key = WaitForKeyCode(system);

@@ -25,8 +25,8 @@ void CommandHelp(System& system);              // S, Alt+H
 void CommandFlowSetting(System& system);       // T
 // Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".
 bool CommandExitQuestion(System& system);
-// The main menu: the chosen letter (upper case), ESC, or 0 when nothing
-// was chosen.
+// The main menu, drawn unless MenuShown says it is on screen: the chosen
+// letter (upper case), ESC, or 0 when nothing was chosen.
 unsigned char ShowMainMenu(System& system);
 
 }  // namespace peliotre

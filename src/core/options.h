@@ -39,8 +39,7 @@ struct Options {
   bool start_in_line_editor = false; // StartInLineEditor
   uint8_t terminal_colour = '7';     // TerminalColour, a digit character
   bool line_editor_open = false;     // LineEditorOpen
-  bool menu_shown = false;           // MenuShown
-  bool command_pending = false;      // the menu is on screen: take a key, do not redraw
+  bool menu_shown = false;           // MenuShown: the menu is on screen over a saved one
   uint8_t main_menu_position = 1;    // the menu's highlight, kept for the whole run
   uint8_t load_purpose = 0;          // LoadPurpose: 0 upload, 1 ED12, 2 HPRI
   // StatusWord: bits 8000h and 4000h are set by the serial I/O threads.
