@@ -42,8 +42,6 @@ int DeclarationKind(uint8_t code) {
 
 bool IsDeclaration(uint8_t code) { return code == command::LABEL || DeclarationKind(code) >= 0; }
 
-unsigned NameOffset(uint8_t code) { return code == command::LABEL ? 1 : 2; }
-
 // Inside a keyword: A..Z and a..z, and the characters between them, which
 // fold to bytes that no keyword holds.
 bool IsKeywordLetter(uint8_t c) { return c >= 'A' && c <= 'z'; }
@@ -214,19 +212,6 @@ ReadResult ReadImage(System& system) {
   return ReadResult::kDone;
 }
 
-// The declaration's name up to its comma into the buffer; its length, or
-// more than the limit when it is longer.
-unsigned DeclaredName(const System& system, unsigned at, uint8_t code, uint8_t* name) {
-  unsigned length = 0;
-  while (length <= kMaxNameLength) {
-    uint8_t c = ArgumentByte(system, at + NameOffset(code) + length);
-    if (c == ',' || c == 0) break;
-    name[length++] = c;
-  }
-  name[length] = 0;
-  return length;
-}
-
 // A declared name must have 1 to 19 characters and be the only one of its
 // kind with that spelling.
 bool DeclarationIsSound(System& system, unsigned line) {
@@ -234,7 +219,8 @@ bool DeclarationIsSound(System& system, unsigned line) {
   unsigned at = program.line_table[line];
   uint8_t code = program.text[at];
   uint8_t name[kMaxNameLength + 2];
-  unsigned length = DeclaredName(system, at, code, name);
+  // One character more than a name may have tells a longer name.
+  unsigned length = CopyDeclaredName(system, at, name, kMaxNameLength + 1);
   if (length == 0) return false;
   unsigned matches = 0;
   if (length <= kMaxNameLength) {
@@ -242,7 +228,7 @@ bool DeclarationIsSound(System& system, unsigned line) {
     for (unsigned other = 0; other < program.command_count; ++other) {
       unsigned other_at = program.line_table[other];
       if (program.text[other_at] != code) continue;
-      DeclaredName(system, other_at, code, candidate);
+      CopyDeclaredName(system, other_at, candidate, kMaxNameLength + 1);
       if (StringsEqual(candidate, name) == 0) ++matches;
     }
   }

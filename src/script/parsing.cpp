@@ -326,21 +326,26 @@ uint8_t ReadName(System& system, uint8_t* terminator) {
   return length < 3 ? 1 : 0;
 }
 
+unsigned CopyDeclaredName(const System& system, unsigned at, uint8_t* name, unsigned limit) {
+  unsigned start = at + (ArgumentByte(system, at) == command::LABEL ? 1 : 2);
+  unsigned length = 0;
+  while (length < limit) {
+    uint8_t c = ArgumentByte(system, start + length);
+    if (c == ',' || c == 0) break;
+    name[length++] = c;
+  }
+  name[length] = 0;
+  return length;
+}
+
 uint8_t LookupDeclaration(System& system, CommandCode kind, Declaration* found) {
   const ProgramStore& program = system.script.program;
   uint8_t* candidate = system.script.buffers.compare;
   const uint8_t* wanted = system.script.buffers.token;
-  unsigned name_offset = kind == command::LABEL ? 1 : 2;
   for (unsigned line = 0; line < program.command_count && line < kLineTableSize; ++line) {
     unsigned at = program.line_table[line];
     if (ArgumentByte(system, at) != kind) continue;
-    unsigned i = 0;
-    while (i < kStringSize) {
-      uint8_t c = ArgumentByte(system, at + name_offset + i);
-      if (c == ',' || c == 0) break;
-      candidate[i++] = c;
-    }
-    candidate[i] = 0;
+    CopyDeclaredName(system, at, candidate, kStringSize);
     if (StringsEqual(candidate, wanted) == 0) {
       found->line = static_cast<uint16_t>(line);
       found->number_position = static_cast<uint16_t>(at + 1);

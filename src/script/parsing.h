@@ -41,6 +41,12 @@ void SendBytes(System& system);
 // cursor stays on the terminator. No message.
 uint8_t ReadName(System& system, uint8_t* terminator);
 
+// The name declared by the LABEL, MEM, WMEM or TIMEM line whose code byte is
+// at the position: its argument (after the DeclarationNumber of a memory) up
+// to the first comma or 0 byte, at most limit characters, into name with a 0
+// byte after it. Returns the characters copied.
+unsigned CopyDeclaredName(const System& system, unsigned at, uint8_t* name, unsigned limit);
+
 struct Declaration {
   uint16_t line = 0;             // line index of the declaration
   uint16_t number_position = 0;  // its DeclarationNumber byte (memories)
