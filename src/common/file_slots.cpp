@@ -7,11 +7,18 @@ FileSlots::~FileSlots() {
     if (handles_[i]) files_.Close(Descriptor(i));
 }
 
+// A slot opened again lets go of its previous file, which nothing could
+// reach or close any more.
+void FileSlots::Replace(int slot, int fd) {
+  if (handles_[slot] != 0) files_.Close(Descriptor(slot));
+  handles_[slot] = static_cast<unsigned>(fd) + 1;
+}
+
 uint8_t FileSlots::Create(int slot, const char* name, uint8_t attributes) {
   if (!Valid(slot)) return 1;
   int fd = files_.Create(name, attributes);
   if (fd < 0) return 1;
-  handles_[slot] = static_cast<unsigned>(fd) + 1;
+  Replace(slot, fd);
   return 0;
 }
 
@@ -19,7 +26,7 @@ uint8_t FileSlots::Open(int slot, const char* name, uint8_t access_mode) {
   if (!Valid(slot)) return 1;
   int fd = files_.Open(name, access_mode);
   if (fd < 0) return 1;
-  handles_[slot] = static_cast<unsigned>(fd) + 1;
+  Replace(slot, fd);
   return 0;
 }
 

@@ -31,6 +31,7 @@ class FileSlots {
   FileSlots(const FileSlots&) = delete;
   FileSlots& operator=(const FileSlots&) = delete;
 
+  // On success a file the slot still held is closed first.
   uint8_t Create(int slot, const char* name, uint8_t attributes);
   uint8_t Open(int slot, const char* name, uint8_t access_mode);
   // The slot is free afterwards even when the close failed.
@@ -58,6 +59,7 @@ class FileSlots {
  private:
   static bool Valid(int slot) { return slot >= 0 && slot < slot::kCount; }
   int Descriptor(int slot) const { return static_cast<int>(handles_[slot]) - 1; }
+  void Replace(int slot, int fd);
 
   DosFiles& files_;
   // A handle is the descriptor plus one, so that 0 means closed.

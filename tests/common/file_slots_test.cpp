@@ -1,5 +1,6 @@
 #include "common/file_slots.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,6 +60,32 @@ TEST(FileSlots, AFailedCloseStillFreesTheSlot) {
   EXPECT_EQ(slots.Write(slot::kLog, "x", 1), 0u);
   files.Close(other);
   EXPECT_EQ(dir.Read("OTHER.TXT"), "");
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir)) ++count;
+  if (dir) closedir(dir);
+  return count;
+}
+
+TEST(FileSlots, ASlotOpenedAgainLetsGoOfItsPreviousFile) {
+  TempDirectory dir;
+  dir.Write("A.TXT", "a");
+  dir.Write("B.TXT", "b");
+  DosFiles files(dir.path());
+  FileSlots slots(files);
+  ASSERT_EQ(slots.Open(slot::kReader, "A.TXT", 0), 0);
+  int open_with_one = OpenDescriptors();
+  ASSERT_EQ(slots.Open(slot::kReader, "B.TXT", 0), 0);
+  ASSERT_EQ(slots.Create(slot::kReader, "C.TXT", 0), 0);
+  EXPECT_EQ(OpenDescriptors(), open_with_one);
+  // A failed open leaves the slot's file as it was.
+  EXPECT_EQ(slots.Open(slot::kReader, "MISSING.TXT", 0), 1);
+  EXPECT_EQ(slots.Write(slot::kReader, "c", 1), 1u);
+  EXPECT_EQ(slots.Close(slot::kReader), 0);
+  EXPECT_EQ(dir.Read("C.TXT"), "c");
 }
 
 // A full disk writes fewer bytes than asked: stood in for by a file-size limit.
