@@ -407,10 +407,9 @@ bool ImageIsSound(const ProgramStore& program) {
     if (argument >= kProgramTextSize) return false;
     uint8_t first = program.text[argument];
     if ((code == command::GOTO || code == command::GOSUB) && (first == 1 || first == 2)) {
-      // A JumpReference: the distance must land on a line of the program.
-      if (argument + 3 > kProgramTextSize) return false;
-      unsigned distance = program.text[argument + 1] | program.text[argument + 2] << 8;
-      if (first == 1 ? line + distance >= count : distance > line) return false;
+      // A JumpReference must land on a line of the program.
+      unsigned target = 0;
+      if (!JumpReferenceTarget(program, argument, line, &target)) return false;
       continue;
     }
     unsigned end = argument;

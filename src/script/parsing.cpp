@@ -196,6 +196,21 @@ uint8_t ArgumentByte(const System& system, unsigned position) {
   return position < kProgramTextSize ? system.script.program.text[position] : 0;
 }
 
+bool JumpReferenceTarget(const ProgramStore& program, unsigned argument, unsigned line, unsigned* target) {
+  if (argument + 2 >= kProgramTextSize) return false;
+  const uint8_t* text = program.text;
+  unsigned distance = text[argument + 1] | text[argument + 2] << 8;
+  unsigned count = program.command_count;
+  if (text[argument] == 1) {
+    if (line + distance >= count) return false;
+    *target = line + distance;
+  } else {
+    if (distance > line) return false;
+    *target = line - distance;
+  }
+  return true;
+}
+
 uint8_t ConvertDecimalField(System& system, const uint8_t* field, bool quiet, uint16_t* value) {
   ParseBuffers& buffers = system.script.buffers;
   uint32_t total = 0;

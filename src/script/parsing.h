@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "script/command_table.h"
+#include "script/script.h"
 
 namespace peliotre {
 
@@ -14,6 +15,10 @@ struct System;
 uint8_t ArgumentByte(const System& system, unsigned position);
 // A name byte of 20h or less marks a reference that was already resolved.
 inline bool IsResolvedMark(uint8_t byte) { return byte != 0 && byte <= 0x20; }
+
+// The line that the JumpReference at the argument position of a line leads
+// to; false when it would leave the program's lines.
+bool JumpReferenceTarget(const ProgramStore& program, unsigned argument, unsigned line, unsigned* target);
 
 enum class NumberMode : uint8_t { kNormal, kEscape, kQuiet };
 

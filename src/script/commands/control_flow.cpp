@@ -42,18 +42,7 @@ uint8_t SwitchMask(unsigned number) { return static_cast<uint8_t>(0x80 >> (numbe
 
 // A JumpReference's target, range-checked against the program.
 bool JumpTarget(const System& system, unsigned argument, unsigned* target) {
-  uint8_t direction = ArgumentByte(system, argument);
-  unsigned distance = ArgumentByte(system, argument + 1) | ArgumentByte(system, argument + 2) << 8;
-  unsigned current = system.script.state.program_counter;
-  unsigned count = system.script.program.command_count;
-  if (direction == 1) {
-    if (current + distance >= count) return false;
-    *target = current + distance;
-  } else {
-    if (distance > current) return false;
-    *target = current - distance;
-  }
-  return true;
+  return JumpReferenceTarget(system.script.program, argument, system.script.state.program_counter, target);
 }
 
 void WriteJumpReference(System& system, unsigned argument, unsigned target) {
