@@ -37,10 +37,6 @@ const char* ParseBaud(const char* p, LineSettings& line) {
   return nullptr;
 }
 
-void SetField(LineSettings& line, uint8_t mask, uint8_t value) {
-  line.settings = static_cast<uint8_t>((line.settings & ~mask) | value);
-}
-
 const char* ParseItem(const char* p, LineSettings& line) {
   if (*p == 0) return nullptr;  // a "," must be followed by an item
   char letter = *p++;
@@ -48,38 +44,38 @@ const char* ParseItem(const char* p, LineSettings& line) {
   switch (letter) {
     case 'B': return ParseBaud(p, line);
     case 'C':
-      if (value == '7') SetField(line, settings_bit::kDataBits, 0x08);
-      else if (value == '8') SetField(line, settings_bit::kDataBits, 0x0C);
+      if (value == '7') SetSettingsField(line, settings_bit::kDataBits, settings_bit::kSevenDataBits);
+      else if (value == '8') SetSettingsField(line, settings_bit::kDataBits, settings_bit::kEightDataBits);
       else return nullptr;
       return p + 1;
     case 'S':
-      if (value == '1') SetField(line, settings_bit::kStopBits, 0x40);
-      else if (value == '2') SetField(line, settings_bit::kStopBits, 0xC0);
+      if (value == '1') SetSettingsField(line, settings_bit::kStopBits, settings_bit::kOneStopBit);
+      else if (value == '2') SetSettingsField(line, settings_bit::kStopBits, settings_bit::kTwoStopBitsField);
       else return nullptr;
       return p + 1;
     case 'P':
       if (value == 'N') {
-        SetField(line, settings_bit::kParity, 0);
+        SetSettingsField(line, settings_bit::kParity, 0);
         ++p;
         if (*p == 'O' || *p == 'E') ++p;  // accepted and ignored
         return p;
       }
       if (value != 'Y') return nullptr;
       ++p;
-      if (*p == 'O') SetField(line, settings_bit::kParity | settings_bit::kEvenParity, settings_bit::kParity);
+      if (*p == 'O') SetSettingsField(line, settings_bit::kParity | settings_bit::kEvenParity, settings_bit::kParity);
       else if (*p == 'E')
-        SetField(line, settings_bit::kParity | settings_bit::kEvenParity,
+        SetSettingsField(line, settings_bit::kParity | settings_bit::kEvenParity,
                  settings_bit::kParity | settings_bit::kEvenParity);
       else return nullptr;
       return p + 1;
     case 'X':
       if (value == 'N') {
-        SetField(line, settings_bit::kXFlow, 0);
+        SetSettingsField(line, settings_bit::kXFlow, 0);
         line.hard_flow = 0;
       } else if (value == 'Y') {
-        SetField(line, settings_bit::kXFlow, settings_bit::kXFlow);
+        SetSettingsField(line, settings_bit::kXFlow, settings_bit::kXFlow);
       } else if (value == 'H') {
-        SetField(line, settings_bit::kXFlow, 0);
+        SetSettingsField(line, settings_bit::kXFlow, 0);
         line.hard_flow = 1;
       } else {
         return nullptr;

@@ -22,9 +22,7 @@ constexpr char kBaudItems[9][10] = {
 constexpr QuestionBox kInside{1, 1, 4, 40, colour_code::kGreenReverse, false};
 constexpr QuestionBox kFollowUp{8, 3, 11, 42, colour_code::kCyanReverse, false};
 
-void SetBits(LineSettings& line, uint8_t mask, bool on) {
-  line.settings = static_cast<uint8_t>(on ? (line.settings | mask) : (line.settings & ~mask));
-}
+void SetBits(LineSettings& line, uint8_t mask, bool on) { SetSettingsField(line, mask, on ? mask : 0); }
 
 void ChooseBaud(System& system, LineSettings& line) {
   ChoiceDialog dialog;
@@ -61,8 +59,8 @@ void ChooseXFlow(System& system, LineSettings& line) {
 
 void ChooseDataBits(System& system, LineSettings& line) {
   uint8_t answer = TwoChoiceQuestion(system, " Data bit selection", "8 bit  = 1 ", "7 bit  = 2 ", kInside);
-  if (answer == '1') line.settings = static_cast<uint8_t>((line.settings & ~settings_bit::kDataBits) | 0x0C);
-  if (answer == '2') line.settings = static_cast<uint8_t>((line.settings & ~settings_bit::kDataBits) | 0x08);
+  if (answer == '1') SetSettingsField(line, settings_bit::kDataBits, settings_bit::kEightDataBits);
+  if (answer == '2') SetSettingsField(line, settings_bit::kDataBits, settings_bit::kSevenDataBits);
 }
 
 void ChooseParity(System& system, LineSettings& line) {
@@ -77,8 +75,8 @@ void ChooseParity(System& system, LineSettings& line) {
 
 void ChooseStopBits(System& system, LineSettings& line) {
   uint8_t answer = TwoChoiceQuestion(system, " Setting of stop bit", "1 bit  = 1 ", "2 bit  = 2 ", kInside);
-  if (answer == '1') line.settings = static_cast<uint8_t>((line.settings & ~settings_bit::kStopBits) | 0x40);
-  if (answer == '2') line.settings = static_cast<uint8_t>((line.settings & ~settings_bit::kStopBits) | 0xC0);
+  if (answer == '1') SetSettingsField(line, settings_bit::kStopBits, settings_bit::kOneStopBit);
+  if (answer == '2') SetSettingsField(line, settings_bit::kStopBits, settings_bit::kTwoStopBitsField);
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ inline constexpr uint8_t kParity = 0x10;
 inline constexpr uint8_t kEvenParity = 0x20;
 inline constexpr uint8_t kTwoStopBits = 0x80;
 inline constexpr uint8_t kStopBits = 0xC0;
+// Values of the data-bit and stop-bit fields.
+inline constexpr uint8_t kSevenDataBits = 0x08;
+inline constexpr uint8_t kEightDataBits = 0x0C;
+inline constexpr uint8_t kOneStopBit = 0x40;
+inline constexpr uint8_t kTwoStopBitsField = 0xC0;
 }  // namespace settings_bit
 
 struct LineSettings {
@@ -34,6 +39,11 @@ struct BaudEntry {
   uint16_t divisor;  // 115200 / baud
   uint32_t baud;
 };
+
+// The bits of mask in the settings byte set to value; the others kept.
+inline void SetSettingsField(LineSettings& line, uint8_t mask, uint8_t value) {
+  line.settings = static_cast<uint8_t>((line.settings & ~mask) | (value & mask));
+}
 
 // Indices 1..12; index 0 is unused.
 inline constexpr BaudEntry kBaudTable[13] = {
