@@ -31,7 +31,6 @@ void ShowStatusWord(System& system) {
 
 void DrawHelp(System& system) {
   SaveScreen(system.screen);
-  SetColourCode(system.screen, colour_code::kCyanReverse, 1);
   DrawBox(system, 1, 1, 24, 80, " Enter = END", colour_code::kCyanReverse);
   uint8_t row = 2;
   for (const char* line : kFunctionKeys) WriteAt(system, row++, 2, colour_code::kYellow, line);

@@ -38,8 +38,8 @@ void PaintEntry(System& system, uint8_t position, uint8_t colour) {
 void DrawMenu(System& system) {
   SaveScreen(system.screen);
   HideCursor(system.screen);
-  SetColourCode(system.screen, colour_code::kCyanReverse, 1);
   DrawBox(system, 1, 1, 13, 80, "  PELIOTRE Ver.E3.32b  main menu", colour_code::kCyanReverse);
+  SetColourCode(system.screen, colour_code::kCyanReverse, 1);  // the divider between the columns
   FillRect(system.screen, 1, 11, 39, 40, 1, system.screen.state.current_attribute);
   for (uint8_t position = 1; position <= kBlankPosition; ++position)
     WriteAt(system, RowOf(position), InLeftColumn(position) ? 2 : 42, colour_code::kWhite, kEntries[position - 1]);
