@@ -22,14 +22,10 @@ constexpr uint8_t kDeclarationLimits[3] = {192, 128, 32};
 enum class ReadResult : uint8_t { kDone, kFileError, kRefused };
 
 bool Windowed(const System& system) {
-  LoadMode mode = system.script.loader.mode;
-  return !system.script.loader.quiet_tool && (mode == LoadMode::kNormal || mode == LoadMode::kStartUp);
+  return !system.script.loader.quiet_tool && IsWindowedLoad(system.script.loader.mode);
 }
 
-bool Quiet(const System& system) {
-  LoadMode mode = system.script.loader.mode;
-  return mode == LoadMode::kQuietChecked || mode == LoadMode::kQuietUnchecked;
-}
+bool Quiet(const System& system) { return !IsWindowedLoad(system.script.loader.mode); }
 
 int DeclarationKind(uint8_t code) {
   switch (code) {

@@ -18,11 +18,6 @@ constexpr uint8_t kRedReverse = 22;
 // The " Program reading" window, rows and columns counted from 1.
 constexpr uint8_t kWindowTop = 1, kWindowLeft = 1, kWindowBottom = 14, kWindowRight = 64;
 
-bool InLoaderMode(const System& system) {
-  LoadMode mode = system.script.loader.mode;
-  return mode == LoadMode::kNormal || mode == LoadMode::kStartUp;
-}
-
 }  // namespace
 
 void Say(System& system, const char* text) {
@@ -107,7 +102,7 @@ void SayCommandMistake(System& system, const char* keyword) {
   Screen& screen = system.screen;
   DisplayAttribute saved = screen.state.current_attribute;
   CursorPosition cursor = GetCursor(screen);
-  SetCursor(screen, cursor.row, InLoaderMode(system) ? static_cast<int>(kIndent) : 0);
+  SetCursor(screen, cursor.row, IsWindowedLoad(system.script.loader.mode) ? static_cast<int>(kIndent) : 0);
   SetColourCode(screen, kRedReverse, 1);
   PutString(screen, keyword);
   PutString(screen, "mistake is found in the command\r\n");

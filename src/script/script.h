@@ -27,6 +27,9 @@ inline constexpr uint8_t kImageMark = 2;
 inline constexpr unsigned kImageSize = 1 + kProgramTextSize + 2 * kLineTableSize + 2;
 
 enum class LoadMode : uint8_t { kNormal, kStartUp, kQuietUnchecked, kQuietChecked };
+// Normal and StartUp loads open the reading window and show every message;
+// the quiet ones do not.
+inline bool IsWindowedLoad(LoadMode mode) { return mode == LoadMode::kNormal || mode == LoadMode::kStartUp; }
 
 // --- Memories ----------------------------------------------------------
 
