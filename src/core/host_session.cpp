@@ -12,8 +12,8 @@
 #include "core/startup.h"
 #include "core/system.h"
 #include "core/termination.h"
-#include "screen/renderer.h"
 #include "screen/character_map.h"
+#include "screen/renderer.h"
 #include "script/program_tools.h"
 #include "serial/uart.h"
 
@@ -29,6 +29,27 @@ struct HostScreen {
   bool dump_taken = false;
 };
 
+HostScreen& HostOf(System& system) { return *static_cast<HostScreen*>(system.host_context); }
+
+void Present(System& system, bool force) {
+  HostScreen& host = HostOf(system);
+  if (host.drawing) host.renderer.Render(system.screen.cells, force);
+}
+
+void FinishSession(System& system) {
+  HostScreen& host = HostOf(system);
+  if (!host.screen_dump.empty() && !host.dump_taken) {
+    host.dump_cells = system.screen.cells;
+    host.dump_taken = true;
+  }
+  RunExitSequence(system);
+  Present(system, true);
+  if (host.drawing) host.renderer.Close();
+  host.drawing = false;
+  if (host.dump_taken && !WriteScreenDump(host.dump_cells, host.screen_dump.c_str()))
+    std::fprintf(stderr, "peliotre: cannot write the screen dump %s\n", host.screen_dump.c_str());
+}
+
 // Every wait of the main thread draws the screen first, and carries out a
 // termination signal that arrived.
 class PresentingIdleWaiter final : public IdleWaiter {
@@ -36,48 +57,21 @@ class PresentingIdleWaiter final : public IdleWaiter {
   void Attach(System* system) { system_ = system; }
   void Wait(int timeout_ms) override {
     if (system_) {
-      if (TerminationRequested()) FinishAndExit(*system_);
-      if (system_->present) system_->present(*system_, true);
+      if (TerminationRequested()) {
+        FinishSession(*system_);
+        std::exit(0);
+      }
+      Present(*system_, true);
     }
     inner_.Wait(timeout_ms);
   }
   void Watch(int fd) override { inner_.Watch(fd); }
   void Unwatch(int fd) override { inner_.Unwatch(fd); }
-  [[noreturn]] static void FinishAndExit(System& system);
 
  private:
   PollIdleWaiter inner_;
   System* system_ = nullptr;
 };
-
-HostScreen* host_screen = nullptr;
-
-void Present(System& system, bool force) {
-  if (host_screen && host_screen->drawing) host_screen->renderer.Render(system.screen.cells, force);
-}
-
-void TakeScreenDump(System& system) {
-  if (!host_screen || host_screen->screen_dump.empty() || host_screen->dump_taken) return;
-  host_screen->dump_cells = system.screen.cells;
-  host_screen->dump_taken = true;
-}
-
-void FinishSession(System& system) {
-  TakeScreenDump(system);
-  RunExitSequence(system);
-  Present(system, true);
-  if (host_screen) {
-    if (host_screen->drawing) host_screen->renderer.Close();
-    host_screen->drawing = false;
-    if (host_screen->dump_taken && !WriteScreenDump(host_screen->dump_cells, host_screen->screen_dump.c_str()))
-      std::fprintf(stderr, "peliotre: cannot write the screen dump %s\n", host_screen->screen_dump.c_str());
-  }
-}
-
-void PresentingIdleWaiter::FinishAndExit(System& system) {
-  FinishSession(system);
-  std::exit(0);
-}
 
 }  // namespace
 
@@ -103,7 +97,7 @@ int RunHostSession(const CommandLine& line) {
 
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
-  host_screen = screen.get();
+  system->host_context = screen.get();
   if (!line.headless) {
     if (!screen->renderer.Open()) {
       std::fprintf(stderr, "peliotre: no terminal to draw on; use --headless for unattended runs\n");
@@ -128,7 +122,6 @@ int RunHostSession(const CommandLine& line) {
   RunMainLoop(*system);
   FinishSession(*system);
   host_keyboard.Stop();
-  host_screen = nullptr;
   return 0;
 }
 

@@ -46,6 +46,9 @@ struct System {
   // The host's drawing of the screen: force draws now, otherwise at most
   // about 60 times a second. Not set on the test platform.
   void (*present)(System& system, bool force) = nullptr;
+  // The host terminal behind present (and the child hand-over), owned by the
+  // host session.
+  void* host_context = nullptr;
   // Counts background steps, so tests see that every wait keeps them running.
   unsigned long background_steps = 0;
 };
