@@ -114,6 +114,28 @@ TEST(CommandDispatch, KeyNamingNoCommandShowsTheMenuForTheNext) {
   EXPECT_FALSE(system->options.menu_shown);
 }
 
+// F1 with an access code: the beep, the code, then the main menu.
+TEST(CommandDispatch, FunctionKeyOneAsksForTheAccessCodeBeforeTheMenu) {
+  struct Case {
+    uint16_t second_code_key;
+    uint8_t menu_position_after;
+    int beeps;
+  };
+  const Case cases[] = {{'w', 3, 1}, {'x', 1, 2}};  // the right code opens the menu; a wrong one only beeps
+  for (const auto& c : cases) {
+    testing::TestPlatform host;
+    PausingKeyboard keyboard{kPrefix, PausingKeyboard::kPause, 'p', c.second_code_key, 0x0A, 0x1B};
+    Platform platform{host.clock, keyboard, host.speaker, host.files, host.idle, host.child};
+    auto system = std::make_unique<System>(platform);
+    system->options.access_code_length = 2;
+    system->options.access_code[0] = 'p';
+    system->options.access_code[1] = 'w';
+    MainLoopTurn(*system);
+    EXPECT_EQ(system->options.main_menu_position, c.menu_position_after) << char(c.second_code_key);
+    EXPECT_EQ(host.speaker.beeps, c.beeps) << char(c.second_code_key);
+  }
+}
+
 TEST(MainLoop, TypedKeysAreRememberedForPrograms) {
   testing::TestSystem system;
   system.host.keyboard.TypeText("a");
