@@ -100,7 +100,11 @@ int RunHostSession(const CommandLine& line) {
   system->host_context = screen.get();
   if (!line.headless) {
     if (!screen->renderer.Open()) {
-      std::fprintf(stderr, "peliotre: no terminal to draw on; use --headless for unattended runs\n");
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "peliotre: no terminal to draw on (standard input and output must be a terminal that can "
+                   "place the cursor; TERM=%s); use --headless for unattended runs\n",
+                   term ? term : "");
       return 1;
     }
     screen->drawing = true;

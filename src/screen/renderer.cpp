@@ -110,6 +110,18 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
     return false;
   }
   set_term(terminal_);
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+  const char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(terminal_);
+    terminal_ = nullptr;
+    sigaction(SIGWINCH, &previous_winch, nullptr);
+    std::fclose(input_);
+    std::fclose(output_);
+    input_ = output_ = nullptr;
+    return false;
+  }
   raw();  // Ctrl+C, Ctrl+\, Ctrl+S and Ctrl+Q reach the program as bytes
   noecho();
   nonl();
