@@ -1,6 +1,10 @@
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -95,6 +99,69 @@ TEST(ScriptedKeyboard, DeliversTypedKeysInOrder) {
   EXPECT_EQ(keyboard.ReadKey(), KeyWord(scan::kF1, 0));
   EXPECT_FALSE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 0);
+}
+
+}  // namespace
+}  // namespace peliotre
+
+namespace peliotre {
+namespace {
+
+// The host keyboard's reader thread on a pipe standing for the terminal.
+class HostKeyboardOnPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    keyboard_ = std::make_unique<HostKeyboard>(fds_[0]);
+    keyboard_->Start();
+  }
+  void TearDown() override {
+    keyboard_->Stop();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // The next key, waiting for the reader thread (up to 2 s).
+  uint16_t NextKey() {
+    for (int i = 0; i < 2000 && !keyboard_->KeyWaiting(); ++i) usleep(1000);
+    return keyboard_->ReadKey();
+  }
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<HostKeyboard> keyboard_;
+};
+
+TEST_F(HostKeyboardOnPipe, DecodesBytesIntoKeysInOrder) {
+  Send("a\x1b[A\x1bOP\r");
+  EXPECT_EQ(NextKey(), KeyWord(0, 'a'));
+  EXPECT_EQ(NextKey(), KeyWord(scan::kUp, 0));
+  EXPECT_EQ(NextKey(), KeyWord(scan::kF1, 0));
+  EXPECT_EQ(NextKey(), KeyWord(0x1C, 0x0D));
+}
+
+TEST_F(HostKeyboardOnPipe, ALoneEscapeArrivesAfterThePause) {
+  Send("\x1b");
+  EXPECT_EQ(NextKey(), KeyWord(0x01, 0x1B));
+}
+
+TEST_F(HostKeyboardOnPipe, WakesThePollAndMarksTheEndOfInput) {
+  Send("x");
+  pollfd wake{keyboard_->WakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 2000), 1);
+  EXPECT_EQ(NextKey(), KeyWord(0, 'x'));
+  close(fds_[1]);
+  fds_[1] = -1;
+  for (int i = 0; i < 2000 && !keyboard_->AtEndOfInput(); ++i) usleep(1000);
+  EXPECT_TRUE(keyboard_->AtEndOfInput());
+  EXPECT_FALSE(keyboard_->KeyWaiting());
+}
+
+TEST_F(HostKeyboardOnPipe, PausedWhileAChildOwnsTheTerminal) {
+  keyboard_->Pause();
+  Send("c");
+  usleep(100'000);
+  EXPECT_FALSE(keyboard_->KeyWaiting());  // the byte is left for the child
+  keyboard_->Resume();
+  EXPECT_EQ(NextKey(), KeyWord(0, 'c'));
 }
 
 }  // namespace
