@@ -83,6 +83,9 @@ unsigned RemainingText(unsigned position) {
 // its terminator. false when the bytes cannot be a reference.
 bool TakeResolved(System& system, uint16_t* value) {
   ScriptState& state = system.script.state;
+  // The check pass reads program text as written: a resolved reference
+  // there did not come from this system.
+  if (state.checking) return false;
   unsigned at = state.argument_cursor;
   uint8_t length = ArgumentByte(system, at);
   if (length < 3) return false;
@@ -121,7 +124,6 @@ uint8_t ReadNumericMemory(System& system, NumericEncoding encoding, uint8_t* mem
   uint8_t first = ArgumentByte(system, state.argument_cursor);
   if (first == 0) return Fail(system);
   if (IsResolvedMark(first)) {
-    if (state.checking) return Fail(system);
     uint16_t value = 0;
     if (!TakeResolved(system, &value)) return Fail(system);
     int index;
@@ -420,7 +422,6 @@ uint8_t ReadStringRef(System& system, uint8_t* memory) {
   uint8_t first = ArgumentByte(system, state.argument_cursor);
   if (first == 0) return Fail(system);
   if (IsResolvedMark(first)) {
-    if (state.checking) return Fail(system);
     uint16_t value = 0;
     if (!TakeResolved(system, &value)) return Fail(system);
     if (value % kStringSize != 0 || value / kStringSize >= kStringMemoryCount) return Fail(system);
