@@ -28,6 +28,8 @@ bool SubstringSearch(const uint8_t* pattern, size_t pattern_length, const uint8_
 // The same on NUL-terminated strings.
 bool SubstringSearch(const char* pattern, const char* text, size_t* after);
 
+inline bool IsDecimalDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
 // Shift-JIS lead bytes: by the DOS double-byte table (here the fixed table
 // of code page 932), and by the fixed ranges 81h..9Fh, E0h..FFh.
 bool IsLeadByteByTable(uint8_t byte);

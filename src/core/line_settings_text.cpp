@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/text_ops.h"
 #include "core/system.h"
 #include "serial/uart.h"
 
@@ -18,12 +19,11 @@ constexpr BaudText kBaudTexts[] = {
     {"19200", 9},  {"38400", 10}, {"57600", 11}, {"11520", 12},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Each item returns the text after it, or nullptr when it is invalid.
 const char* ParseBaud(const char* p, LineSettings& line) {
   const char* start = p;
-  while (IsDigit(*p)) {
+  while (IsDecimalDigit(static_cast<uint8_t>(*p))) {
     if (p - start == 5) return nullptr;  // more than five digits
     ++p;
   }

@@ -1,5 +1,6 @@
 #include "script/parsing.h"
 
+#include "common/text_ops.h"
 #include "core/system.h"
 #include "script/messages.h"
 #include "serial/uart.h"
@@ -19,8 +20,7 @@ uint8_t Fail(System& system) {
   return 1;
 }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(uint8_t c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool IsHexDigit(uint8_t c) { return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
 bool CommandIs(const System& system, std::initializer_list<CommandCode> codes) {
@@ -40,7 +40,7 @@ int ScanNumber(System& system, const uint8_t* text, NumberMode mode, uint16_t* v
   unsigned count = 0;
   while (true) {
     uint8_t c = text[i];
-    if (hex ? IsHexDigit(c) : IsDigit(c)) {
+    if (hex ? IsHexDigit(c) : IsDecimalDigit(c)) {
       if (count == limit) return -1;
       digits[count++] = UpperCase(c);
       ++i;
@@ -181,8 +181,8 @@ PatternItem PatternItemAt(const uint8_t* pattern, unsigned p, MatchMode mode) {
 bool ItemMatches(const PatternItem& item, uint8_t c) {
   switch (item.kind) {
     case PatternItem::kAny: return true;
-    case PatternItem::kDigit: return IsDigit(c);
-    case PatternItem::kNonDigit: return !IsDigit(c);
+    case PatternItem::kDigit: return IsDecimalDigit(c);
+    case PatternItem::kNonDigit: return !IsDecimalDigit(c);
     case PatternItem::kHex: return IsHexDigit(c);
     case PatternItem::kLiteral: return c == item.literal;
     case PatternItem::kEnd: return false;
@@ -217,7 +217,7 @@ uint8_t ConvertDecimalField(System& system, const uint8_t* field, bool quiet, ui
   ParseBuffers& buffers = system.script.buffers;
   uint32_t total = 0;
   for (unsigned i = 0; i < 5; ++i) {
-    if (!IsDigit(field[i])) {
+    if (!IsDecimalDigit(field[i])) {
       if (!quiet) Say(system, "\x1b[41mdecimal number is improper\n");
       *value = 0;
       return Fail(system);
@@ -239,7 +239,7 @@ uint8_t ConvertHexField(System& system, const uint8_t* field, bool quiet, uint16
   for (unsigned i = 0; i < 4; ++i) {
     uint8_t c = field[i];
     uint8_t digit;
-    if (IsDigit(c)) {
+    if (IsDecimalDigit(c)) {
       digit = static_cast<uint8_t>(c - '0');
     } else if (c >= 'A' && c <= 'F') {
       digit = static_cast<uint8_t>(c - 'A' + 10);

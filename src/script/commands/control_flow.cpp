@@ -1,5 +1,6 @@
 // The control-flow commands: jumps, subroutines, END and RUN, switches and
 // the script interrupts.
+#include "common/text_ops.h"
 #include "core/system.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
@@ -17,7 +18,6 @@ unsigned ArgumentStart(const System& system) { return system.script.state.argume
 
 bool Checking(const System& system) { return system.script.state.checking; }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 int InterruptKindOf(uint8_t letter) {
   switch (letter) {
@@ -33,7 +33,7 @@ int InterruptKindOf(uint8_t letter) {
 int SwitchNumberAt(const System& system, unsigned position) {
   uint8_t tens = ArgumentByte(system, position);
   uint8_t units = ArgumentByte(system, position + 1);
-  if (!IsDigit(tens) || !IsDigit(units)) return -1;
+  if (!IsDecimalDigit(tens) || !IsDecimalDigit(units)) return -1;
   int number = (tens - '0') * 10 + (units - '0');
   return number < static_cast<int>(kSwitchCount) ? number : -1;
 }
