@@ -23,5 +23,12 @@ int main(int argc, char** argv) {
     std::printf("peliotre %s\n", kVersionText);
     return 0;
   }
-  return RunHostSession(line);
+  int result = RunHostSession(line);
+  if (result == kRestartRequested) {
+    // The same program with the same arguments, started afresh.
+    execv("/proc/self/exe", argv);
+    std::perror("peliotre: cannot start again");
+    return 1;
+  }
+  return result;
 }

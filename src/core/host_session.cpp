@@ -1,6 +1,7 @@
 #include "core/host_session.h"
 
 #include <sys/eventfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace {
 // The host's drawing and ending, reached from the hooks of System.
 struct HostScreen {
   TerminalRenderer renderer;
+  HostKeyboard* keyboard = nullptr;  // paused while a child reads the terminal
   bool drawing = false;
   std::string screen_dump;
   CellStore dump_cells;  // the screen as it stood when the exit began
@@ -48,6 +50,40 @@ void FinishSession(System& system) {
   host.drawing = false;
   if (host.dump_taken && !WriteScreenDump(host.dump_cells, host.screen_dump.c_str()))
     std::fprintf(stderr, "peliotre: cannot write the screen dump %s\n", host.screen_dump.c_str());
+}
+
+// A child program gets the terminal as a shell would hand it over; the key
+// wait after it shows its prompt under the child's output and reads one key
+// without echo; then the screen is drawn anew.
+void HandTerminal(System& system, TerminalHandOver step) {
+  HostScreen& host = HostOf(system);
+  switch (step) {
+    case TerminalHandOver::kToChild:
+      if (host.drawing) host.renderer.Suspend();
+      if (host.keyboard) host.keyboard->Pause();
+      break;
+    case TerminalHandOver::kKeyWait:
+      if (host.drawing) {
+        std::fputs("\r\nPlease push some keys that return to PELIOTRE", stdout);
+        std::fflush(stdout);
+        termios mode {};
+        if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+          mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+          mode.c_cc[VMIN] = 1;
+          mode.c_cc[VTIME] = 0;
+          tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        }
+      }
+      if (host.keyboard) host.keyboard->Resume();
+      break;
+    case TerminalHandOver::kBack:
+      if (host.keyboard) host.keyboard->Resume();
+      if (host.drawing) {
+        host.renderer.Resume();
+        host.renderer.Render(system.screen.cells, true);
+      }
+      break;
+  }
 }
 
 // Every wait of the main thread draws the screen first, and carries out a
@@ -110,6 +146,8 @@ int RunHostSession(const CommandLine& line) {
     screen->drawing = true;
   }
   system->present = Present;
+  system->hand_terminal = HandTerminal;
+  if (keys_from_stdin) screen->keyboard = &host_keyboard;
   idle.Attach(system.get());
 
   int termination_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -126,7 +164,7 @@ int RunHostSession(const CommandLine& line) {
   RunMainLoop(*system);
   FinishSession(*system);
   host_keyboard.Stop();
-  return 0;
+  return system->restart_requested ? kRestartRequested : 0;
 }
 
 }  // namespace peliotre

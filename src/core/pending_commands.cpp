@@ -7,7 +7,6 @@ namespace peliotre {
 void CommandTwelveLineEditor(System&) {}
 void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}
-void CommandDos(System&) {}
 void CommandLineEditor(System&) {}
 
 }  // namespace peliotre

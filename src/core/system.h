@@ -6,7 +6,9 @@
 #include "common/timers.h"
 #include "core/line_settings_text.h"
 #include "core/options.h"
+#include "dos/dos_shell.h"
 #include "dos/file_list.h"
+#include "editors/line_editor.h"
 #include "editors/line_input_field.h"
 #include "editors/twelve_line_text.h"
 #include "platform/platform.h"
@@ -40,6 +42,8 @@ struct System {
   LogCapture log;
   TransferState transfer;
   Script script;
+  OneLineEditor line_editor;
+  DosShellState dos;
   // Set when the operator confirmed the exit (or a program ended the
   // system); the main loop ends and the exit sequence runs.
   bool exit_requested = false;
@@ -49,6 +53,11 @@ struct System {
   // The host terminal behind present (and the child hand-over), owned by the
   // host session.
   void* host_context = nullptr;
+  // Lends the host terminal to a child program and takes it back; not set
+  // on the test platform, where the child draws nothing.
+  void (*hand_terminal)(System& system, TerminalHandOver step) = nullptr;
+  // RESET: after the orderly exit the host starts PELIOTRE again.
+  bool restart_requested = false;
   // Counts background steps, so tests see that every wait keeps them running.
   unsigned long background_steps = 0;
 };

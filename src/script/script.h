@@ -117,6 +117,28 @@ struct MessageSink {
   void* context = nullptr;
 };
 
+// SRBAT and SRBATB: the reply collected while the command waits.
+inline constexpr unsigned kReplyLimit = 255;
+inline constexpr unsigned kSrbatTextLimit = 127;
+
+struct ReplyCollection {
+  uint8_t reply[kReplyLimit + 1] = {};
+  uint16_t length = 0;
+  uint8_t expected[kStringSize + 1] = {};
+  uint8_t target = 0;  // string memory index
+  uint8_t port = 0;
+  uint16_t accumulated = 0;  // hundredths since the start or the last retry
+  uint8_t last_reading = 0;
+  bool received_any = false;
+  uint8_t retries = 0;
+};
+
+// What the emulated I/O ports keep of each UART beyond the modem lines.
+struct EmulatedPorts {
+  uint8_t line_control[2] = {0x03, 0x03};  // 8N1, break off
+  uint8_t scratch[2] = {};
+};
+
 struct LoaderState {
   LoadMode mode = LoadMode::kNormal;
   bool keep_data = false;        // load option R
@@ -142,6 +164,8 @@ struct Script {
   InterruptTable interrupts;
   ReceiveText receive[2];
   MessageSink sink;
+  ReplyCollection reply;
+  EmulatedPorts io_ports;
 };
 
 }  // namespace peliotre

@@ -587,6 +587,23 @@ uint8_t ModemStatusOf(System& system, int port) {
   return p.device->IsOpen() ? p.device->ModemStatus() : 0;
 }
 
+uint8_t ModemControlOf(const System& system, int port) { return system.serial.port[port & 1].modem_control; }
+
+void WriteModemControl(System& system, int port, uint8_t value) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  p.modem_control = value & modem_control::kRunning;
+  p.modem_control_changed = true;
+  Wake(p);
+}
+
+void SetBreakLine(System& system, int port, bool on) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  if (p.device->IsOpen()) p.device->SetBreak(on);
+}
+
 void ServicePort(System& system, int port) { ServiceRound(PortOf(system, port), false); }
 
 }  // namespace peliotre

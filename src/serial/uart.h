@@ -64,6 +64,11 @@ void LineCut(System& system, int port);
 void SendBreak(System& system, int port);
 // The modem-status lines of the port (modem_bit values); 0 when absent.
 uint8_t ModemStatusOf(System& system, int port);
+// The modem-control register as a program reads and writes it (modem_control
+// bits: DTR, RTS, OUT2), and the break bit of the line-control register.
+uint8_t ModemControlOf(const System& system, int port);
+void WriteModemControl(System& system, int port, uint8_t value);
+void SetBreakLine(System& system, int port, bool on);
 
 // One round of the port's handler: bytes from the device into the receive
 // ring, the transmit ring to the device. The I/O thread's work; tests call it

@@ -20,6 +20,19 @@ void HandleIntset(System& system);
 void HandleIntend(System& system);
 void HandleIntret(System& system);
 
+// System commands.
+void HandleExe(System& system);
+void HandleInt(System& system);
+void HandleOutpt(System& system);
+void HandleInpt(System& system);
+void HandlePwset(System& system);
+void HandleSrbat(System& system);
+void HandleSrbatb(System& system);
+void HandleReset(System& system);
+void HandleUpld(System& system);
+// RICSLBA and RICSLBB: accepted, and nothing to do.
+void HandleNoOperation(System& system);
+
 // MEM, WMEM and TIMEM lines: declarations that do nothing when executed.
 void HandleDeclaration(System& system);
 
