@@ -1,6 +1,7 @@
 #pragma once
 // The test platform: a clock the test advances, scripted keys, a counting
 // speaker and a private directory as the DOS current directory.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,10 @@ class RecordingChildRunner final : public ChildRunner {
     last_shell = shell_path;
     last_tail = tail;
     ++runs;
+    if (on_run) on_run();
     return exit_code;
   }
+  std::function<void()> on_run;  // what a test looks at while the child runs
   std::string last_shell, last_tail;
   int runs = 0;
   int exit_code = 0;
