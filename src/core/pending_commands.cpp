@@ -4,9 +4,7 @@
 
 namespace peliotre {
 
-void CommandTwelveLineEditor(System&) {}
 void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}
-void CommandLineEditor(System&) {}
 
 }  // namespace peliotre

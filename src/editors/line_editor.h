@@ -27,6 +27,10 @@ struct OneLineEditor {
   bool terminal_cursor_hidden = false;
 };
 
+// Command O: opens the editor, or closes it when it is open.
+void OpenLineEditor(System& system);
+void CloseLineEditor(System& system);
+
 // While the editor sends a line: sends its next character and returns true
 // (the turn then serves neither keyboard nor receive rings).
 bool LineEditorSendStep(System& system);

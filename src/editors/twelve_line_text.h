@@ -9,6 +9,7 @@ inline constexpr int kTwelveLineCapacity = 58;
 
 struct TwelveLineText {
   char lines[kTwelveLines][60] = {};
+  uint8_t highlighted = 1;  // 1..12, kept between openings of the editor
 };
 
 }  // namespace peliotre
