@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# System commands of a program in a real terminal: with an access code set by
+# PWSET, F1 beeps and reads as many keys as the code has, silently; the right
+# code shows the menu, a wrong one or a pause of two seconds only beeps. EXE
+# runs its command line through the shell and waits for a key with W.
+source "$(dirname "$0")/serial_helpers.sh"
+
+pty_pair com1
+peer_reader com1
+printf 'PWSET "pq7"\r\nEXE "echo exe-ran > exe.txt,W"\r\nEND "0"\r\n' > "$WORK/AUTOEXEC.PRG"
+export SHELL=/bin/sh
+tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 "cd '$WORK' && exec '$PELIOTRE' --com1 '$WORK/com1.a' --com2 none"
+wait_screen "Please push some keys that return to PELIOTRE" 5 || fail "EXE with W did not wait for a key"
+grep -qx "exe-ran" "$WORK/exe.txt" || fail "EXE did not run its command"
+keys -l 'x'
+wait_screen "PELIOTRE Ver" 5 || fail "the screen did not come back after EXE"
+sleep 0.5
+
+# Every byte the pane writes, to count the terminal bells.
+tmux -L "$TMUX_SOCKET" pipe-pane -o -t 0 "cat >> '$WORK/pane.out'"
+sleep 0.2
+bells() { tr -cd '\007' < "$WORK/pane.out" | wc -c; }
+wait_bells() {  # wait_bells N: at least N bells within 5 s
+  for _ in $(seq 100); do [ "$(bells)" -ge "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+
+# The right code: one beep, no echo, then the menu.
+keys F1
+wait_bells 1 || fail "F1 did not beep for the access code"
+keys -l 'pq7'
+wait_screen "main menu" 5 || fail "the right code did not show the menu"
+screen_text | grep -qF "pq7" && fail "the typed code is shown"
+keys Escape
+sleep 0.3
+
+# A wrong code: the beep before and after, no menu.
+keys F1
+wait_bells 2 || fail "no beep before the code"
+keys -l 'pqx'
+wait_bells 3 || fail "a wrong code did not beep"
+sleep 0.3
+screen_text | grep -qF "main menu" && fail "a wrong code showed the menu"
+
+# Too slow: two changes of the seconds between keys end the attempt.
+keys F1
+wait_bells 4 || fail "no beep before the slow code"
+keys -l 'p'
+sleep 2.6
+wait_bells 5 || fail "a pause of two seconds did not end the attempt with a beep"
+keys -l 'q7'
+sleep 0.5
+screen_text | grep -qF "main menu" && fail "a slow code showed the menu"
+screen_text | grep -qF "pq7" && fail "the code was shown"
+grep -qF "p" "$WORK/com1.out" && fail "a key of the code went out on the line"
+wait_file "$WORK/com1.out" "q7" 5 || fail "keys after the failed attempt do not reach the line"
+peliotre_running || fail "PELIOTRE ended"
+echo "PASS"
