@@ -55,4 +55,21 @@ screen_text | grep -qF "pq7" && fail "the code was shown"
 grep -qF "p" "$WORK/com1.out" && fail "a key of the code went out on the line"
 wait_file "$WORK/com1.out" "q7" 5 || fail "keys after the failed attempt do not reach the line"
 peliotre_running || fail "PELIOTRE ended"
+
+# RESET: PELIOTRE ends in order, releasing the line, and starts again with the
+# same arguments; the program moves itself away so that the restart is the last.
+tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+sleep 0.3
+printf 'EXE "mv RST.PRG done.PRG,R"\r\nRESET\r\nEND "0"\r\n' > "$WORK/RST.PRG"
+tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$WORK' && '$PELIOTRE' --com1 '$WORK/com1.a' --com2 none RST; echo ended > ended.txt; sleep 30"
+for _ in $(seq 100); do [ -e "$WORK/done.PRG" ] && break; sleep 0.05; done
+[ -e "$WORK/done.PRG" ] || fail "the program before RESET did not run"
+sleep 0.5
+wait_screen "PELIOTRE Ver" 5 || fail "PELIOTRE did not start again after RESET"
+[ -e "$WORK/ended.txt" ] && fail "RESET ended PELIOTRE instead of restarting it"
+screen_text | grep -qF "COM1 absent" && fail "the line was not released for the restart"
+: > "$WORK/com1.out"
+keys -l 'again'
+wait_file "$WORK/com1.out" "again" 5 || fail "the restarted PELIOTRE does not reach the line"
 echo "PASS"
