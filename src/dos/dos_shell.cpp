@@ -26,12 +26,11 @@ void HandTerminal(System& system, TerminalHandOver step) {
   if (system.hand_terminal) system.hand_terminal(system, step);
 }
 
-// The ports come back as start-up left them: rings and flow state cleared,
-// transmit allowed, the stored settings applied.
+// The ports come back as start-up left them: installed with empty rings and
+// flow state, transmit allowed, the stored settings applied.
 void ReinstallPorts(System& system) {
   for (int port = 0; port < 2; ++port) {
     InstallPort(system, port);
-    RestartPort(system, port);
     ApplySettings(system, port, system.serial.port[port].stored);
   }
 }

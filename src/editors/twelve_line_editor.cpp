@@ -129,7 +129,7 @@ bool StartsEditing(uint8_t key) {
   return key >= 0x20 || key == key::kBackspace || key == key::kLeft || key == key::kHome;
 }
 
-// A function key inside the editor; false when it names nothing here.
+// A function key inside the editor; one that names nothing here is ignored.
 void FunctionKey(System& system, uint8_t letter) {
   uint8_t number = system.twelve_lines.highlighted;
   switch (letter) {
