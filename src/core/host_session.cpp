@@ -26,6 +26,9 @@ struct HostScreen {
   TerminalRenderer renderer;
   HostKeyboard* keyboard = nullptr;  // paused while a child reads the terminal
   bool drawing = false;
+  // The terminal's mode before the key wait after a child took echo away.
+  termios before_key_wait {};
+  bool in_key_wait = false;
   std::string screen_dump;
   CellStore dump_cells;  // the screen as it stood when the exit began
   bool dump_taken = false;
@@ -38,8 +41,15 @@ void Present(System& system, bool force) {
   if (host.drawing) host.renderer.Render(system.screen.cells, force);
 }
 
+void EndKeyWait(HostScreen& host) {
+  if (!host.in_key_wait) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &host.before_key_wait);
+  host.in_key_wait = false;
+}
+
 void FinishSession(System& system) {
   HostScreen& host = HostOf(system);
+  EndKeyWait(host);
   if (!host.screen_dump.empty() && !host.dump_taken) {
     host.dump_cells = system.screen.cells;
     host.dump_taken = true;
@@ -64,10 +74,11 @@ void HandTerminal(System& system, TerminalHandOver step) {
       break;
     case TerminalHandOver::kKeyWait:
       if (host.drawing) {
-        std::fputs("\r\nPlease push some keys that return to PELIOTRE", stdout);
+        std::fputs(kKeyWaitPrompt, stdout);
         std::fflush(stdout);
-        termios mode {};
-        if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+        if (tcgetattr(STDIN_FILENO, &host.before_key_wait) == 0) {
+          host.in_key_wait = true;
+          termios mode = host.before_key_wait;
           mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
           mode.c_cc[VMIN] = 1;
           mode.c_cc[VTIME] = 0;
@@ -77,6 +88,7 @@ void HandTerminal(System& system, TerminalHandOver step) {
       if (host.keyboard) host.keyboard->Resume();
       break;
     case TerminalHandOver::kBack:
+      EndKeyWait(host);
       if (host.keyboard) host.keyboard->Resume();
       if (host.drawing) {
         host.renderer.Resume();

@@ -20,8 +20,6 @@
 namespace peliotre {
 namespace {
 
-constexpr char kKeyWaitPrompt[] = "\r\nPlease push some keys that return to PELIOTRE";
-
 void HandTerminal(System& system, TerminalHandOver step) {
   if (system.hand_terminal) system.hand_terminal(system, step);
 }

@@ -16,6 +16,9 @@ inline constexpr uint8_t kKeyWait = 2;
 inline constexpr uint8_t kReleasePortsKeyWait = 3;
 }  // namespace run_mode
 
+// After a command line: the child's output stays readable until a key.
+inline constexpr char kKeyWaitPrompt[] = "\r\nPlease push some keys that return to PELIOTRE";
+
 inline constexpr unsigned kDosEntryCount = 5;
 inline constexpr unsigned kDosEntrySize = 40;
 // A DOS list entry's tail ("/C", a blank and the line) must stay below this.
