@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/key_codes.h"
+#include "common/timers.h"
 #include "core/choice_dialog.h"
 #include "core/main_loop.h"
 #include "core/menu_commands.h"
@@ -96,7 +97,9 @@ void SaveLines(System& system) {
     return;
   }
   SetCursor(system.screen, 14, 0);
-  ShowMessageAndPause(system, kSaveFailed);
+  PutStringKeepingColour(system, kSaveFailed);
+  if (system.present) system.present(system, true);  // the pause holds the loop that draws
+  TickPause(system.platform.clock);
 }
 
 // Edits the highlighted line from its first key; the key that ended it.

@@ -83,5 +83,13 @@ keys Enter
 wait_file "$WORK/com1.out" "held" 5 || fail "the start-up line editor does not send"
 keys F9
 wait_screen 'ATZ\r' 5 || fail "ED12 was not read back at start-up"
+# A save that cannot write ED12 says so.
+mv "$WORK/ED12" "$WORK/ED12.saved"
+mkdir "$WORK/ED12"
+keys F6
+wait_screen " Error in operation of file" 5 || fail "a failed save of ED12 was not reported"
+wait_screen "Send character editor" 5 || fail "the editor did not come back after the failed save"
 keys Escape
+sleep 0.3
+peliotre_running || fail "PELIOTRE ended"
 echo "PASS"
