@@ -2,16 +2,22 @@
 # System commands of a program in a real terminal: with an access code set by
 # PWSET, F1 beeps and reads as many keys as the code has, silently; the right
 # code shows the menu, a wrong one or a pause of two seconds only beeps. EXE
-# runs its command line through the shell and waits for a key with W.
+# runs its command line through the shell, releases the line with r and
+# waits for a key with W; RESET starts PELIOTRE again.
 source "$(dirname "$0")/serial_helpers.sh"
 
 pty_pair com1
 peer_reader com1
-printf 'PWSET "pq7"\r\nEXE "echo exe-ran > exe.txt,W"\r\nEND "0"\r\n' > "$WORK/AUTOEXEC.PRG"
+# The probe tells whether PELIOTRE still holds the line while EXE runs.
+printf 'flock -n com1.a true && echo free > "$1" || echo held > "$1"\n' > "$WORK/probe.sh"
+printf '%s\r\n' 'PWSET "pq7"' 'EXE "sh probe.sh kept.txt,R"' 'EXE "sh probe.sh released.txt,r"' \
+  'EXE "echo exe-ran > exe.txt,W"' 'END "0"' > "$WORK/AUTOEXEC.PRG"
 export SHELL=/bin/sh
 tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 "cd '$WORK' && exec '$PELIOTRE' --com1 '$WORK/com1.a' --com2 none"
 wait_screen "Please push some keys that return to PELIOTRE" 5 || fail "EXE with W did not wait for a key"
 grep -qx "exe-ran" "$WORK/exe.txt" || fail "EXE did not run its command"
+grep -qx "held" "$WORK/kept.txt" || fail "EXE with R released the line: $(cat "$WORK/kept.txt")"
+grep -qx "free" "$WORK/released.txt" || fail "EXE with r kept the line: $(cat "$WORK/released.txt")"
 keys -l 'x'
 wait_screen "PELIOTRE Ver" 5 || fail "the screen did not come back after EXE"
 sleep 0.5
