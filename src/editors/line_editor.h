@@ -17,7 +17,7 @@ struct OneLineEditor {
   uint8_t line[kEditorLineSize] = {};  // EditorLine, kept while the editor is closed
   uint16_t remembered_position = 0;
   uint8_t remembered_column = 0;
-  uint8_t sending = 0;  // 0 idle, 1 sending the text, 2 the final CR went out
+  uint8_t sending = 0;  // 0 idle, 1 sending the text (the final CR ends it)
   uint16_t send_index = 0;
   LineEnding ending = LineEnding::kEnter;
   // The terminal's cursor and attribute, kept while the input line is drawn.
