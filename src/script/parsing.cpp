@@ -395,7 +395,8 @@ uint8_t ReadMemoryOperands(System& system, MemoryOperands* operands) {
   if (c == 0) return Fail(system);
   operands->second_immediate = false;
   if (ReadNumericMemory(system, NumericEncoding::kDeclarationPlace, &operands->second, &terminator) != 0) return 1;
-  operands->second_terminator = IsResolvedMark(c) ? static_cast<uint8_t>(',') : terminator;
+  // A resolved reference keeps its terminator as written.
+  operands->second_terminator = ArgumentByte(system, state.argument_cursor);
   return 0;
 }
 
@@ -437,6 +438,17 @@ uint8_t ReadStringRef(System& system, uint8_t* memory) {
   if (number < 1 || number > kStringMemoryCount) return Fail(system);
   *memory = static_cast<uint8_t>(number - 1);
   RewriteReference(system, start, state.argument_cursor - start, static_cast<uint16_t>(*memory * kStringSize));
+  return 0;
+}
+
+uint8_t ReadNamedNumericMemory(System& system, uint8_t* memory, uint8_t* terminator) {
+  if (IsResolvedMark(ArgumentByte(system, system.script.state.argument_cursor))) return Fail(system);
+  if (ReadName(system, terminator) != 0) return Fail(system);
+  Declaration found;
+  if (LookupDeclaration(system, command::MEM, &found) != 0) return 1;
+  int index = NumericMemoryAt(system, found.number_position);
+  if (index < 0) return Fail(system);
+  *memory = static_cast<uint8_t>(index);
   return 0;
 }
 
