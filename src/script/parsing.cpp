@@ -395,8 +395,7 @@ uint8_t ReadMemoryOperands(System& system, MemoryOperands* operands) {
   if (c == 0) return Fail(system);
   operands->second_immediate = false;
   if (ReadNumericMemory(system, NumericEncoding::kDeclarationPlace, &operands->second, &terminator) != 0) return 1;
-  // A resolved reference keeps its terminator as written.
-  operands->second_terminator = ArgumentByte(system, state.argument_cursor);
+  operands->second_terminator = IsResolvedMark(c) ? static_cast<uint8_t>(',') : terminator;
   return 0;
 }
 
