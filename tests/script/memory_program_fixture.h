@@ -16,7 +16,7 @@ namespace peliotre::testing {
 inline const std::vector<std::string>& MemoryDeclarations() {
   static const std::vector<std::string> lines = {
       "MEM \"AAA\"", "MEM \"BBB\"", "MEM \"QQQ\"", "MEM \"RRR\"", "MEM \"FL1\"", "MEM \"FL2\"", "MEM \"FL3\"",
-      "WMEM \"W1\"", "WMEM \"W2\"", "WMEM \"W3\"",
+      "WMEM \"WM1\"", "WMEM \"WM2\"", "WMEM \"WM3\"",
   };
   return lines;
 }
