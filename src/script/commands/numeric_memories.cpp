@@ -122,8 +122,8 @@ void HandleDivm(System& system) {
   uint16_t* numbers = Numbers(system);
   uint16_t a = numbers[operands.a];
   uint16_t v = operands.v;
-  uint16_t quotient = v == 0 ? 0 : static_cast<uint16_t>(a / v);
-  uint16_t remainder = v == 0 ? 0 : static_cast<uint16_t>(a % v);
+  uint16_t quotient = static_cast<uint16_t>(v == 0 ? 0 : a / v);
+  uint16_t remainder = static_cast<uint16_t>(v == 0 ? 0 : a % v);
   if (split) {
     numbers[q] = quotient;
     numbers[r] = remainder;
