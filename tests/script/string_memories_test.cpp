@@ -306,6 +306,8 @@ struct ErrorCase {
 
 class StringErrors : public MemoryProgramTest, public ::testing::WithParamInterface<ErrorCase> {};
 
+// The check pass refuses the line with the command's message; run without
+// the check the command stops the program the same way.
 TEST_P(StringErrors, StopWithTheCommandsMessage) {
   const ErrorCase& c = GetParam();
   std::string mistake = std::string("\x1b[41m") + c.keyword + "mistake is found in the command\r\n";
@@ -315,7 +317,6 @@ TEST_P(StringErrors, StopWithTheCommandsMessage) {
   EXPECT_NE(messages.find(c.also_shown), std::string::npos) << messages;
   EXPECT_FALSE(running());
 
-  preset[0] = "keep";
   EXPECT_FALSE(Execute({c.line}, LoadMode::kQuietUnchecked));
   EXPECT_NE(messages.find(mistake + "\x1b[m\x1b[41m error!! \r\n"), std::string::npos) << messages;
   EXPECT_FALSE(running());
