@@ -20,8 +20,6 @@ uint8_t Fail(System& system) {
   return 1;
 }
 
-bool IsHexDigit(uint8_t c) { return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
 bool CommandIs(const System& system, std::initializer_list<CommandCode> codes) {
   for (CommandCode code : codes) {
@@ -42,7 +40,7 @@ int ScanNumber(System& system, const uint8_t* text, NumberMode mode, uint16_t* v
     uint8_t c = text[i];
     if (hex ? IsHexDigit(c) : IsDecimalDigit(c)) {
       if (count == limit) return -1;
-      digits[count++] = UpperCase(c);
+      digits[count++] = UpperCaseLetter(c);
       ++i;
       continue;
     }

@@ -132,9 +132,6 @@ void StoreText(uint8_t* string, const uint8_t* text) {
   string[length] = 0;
 }
 
-bool IsHexDigit(uint8_t c) { return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
-
 // One option character after a comma, and then the end of the argument;
 // 0 when no option follows.
 bool ReadFinalOption(System& system, uint8_t terminator, uint8_t* option) {
@@ -169,7 +166,7 @@ uint16_t HexDigitsValue(System& system, const uint8_t* text) {
   uint8_t field[4];
   for (unsigned i = 0; i < 4; ++i) {
     if (!IsHexDigit(text[i])) return 0;
-    field[i] = UpperCase(text[i]);
+    field[i] = UpperCaseLetter(text[i]);
   }
   uint16_t value = 0;
   ConvertHexField(system, field, true, &value);
