@@ -30,6 +30,11 @@ uint8_t FileSlots::Open(int slot, const char* name, uint8_t access_mode) {
   return 0;
 }
 
+uint8_t FileSlots::OpenRegularFile(int slot, const char* name) {
+  if (!files_.IsRegularFile(name)) return 1;
+  return Open(slot, name, 0);
+}
+
 uint8_t FileSlots::Close(int slot) {
   if (!Valid(slot) || handles_[slot] == 0) return 1;  // DOS: invalid handle
   // Linux releases the descriptor even when close reports an error; a slot

@@ -34,6 +34,9 @@ class FileSlots {
   // On success a file the slot still held is closed first.
   uint8_t Create(int slot, const char* name, uint8_t attributes);
   uint8_t Open(int slot, const char* name, uint8_t access_mode);
+  // Opens for reading only a regular file (program and start-up files):
+  // a FIFO or a device fails as a missing file does.
+  uint8_t OpenRegularFile(int slot, const char* name);
   // The slot is free afterwards even when the close failed.
   uint8_t Close(int slot);
   // Bytes read; 0 at the end of the file and after a failure, which

@@ -1,5 +1,7 @@
 #include "common/timers.h"
 
+#include "core/system.h"
+
 namespace peliotre {
 
 using std::chrono::microseconds;
@@ -64,6 +66,11 @@ void SingleTickWait(Clock& clock) {
 
 void TickPause(Clock& clock) {
   for (int i = 0; i < 20; ++i) SingleTickWait(clock);
+}
+
+void TickPause(System& system) {
+  if (system.present) system.present(system, true);
+  TickPause(system.platform.clock);
 }
 
 void BusyLoop(Clock& clock, uint16_t n) {

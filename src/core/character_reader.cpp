@@ -4,6 +4,7 @@
 #include "common/key_codes.h"
 #include "core/main_loop.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "screen/video.h"
 #include "serial/terminal_mode.h"
 
@@ -30,6 +31,10 @@ uint8_t RunCharacterReader(System& system, CharacterReader& reader) {
   uint8_t result = 0;
   while (true) {
     BackgroundStep(system);
+    if (StopForTermination(system)) break;
+    // A long file never reaches the main loop's drawing: the reader draws
+    // at the frame rate itself.
+    if (system.present) system.present(system, false);
     if (!PollReaderKeys(system, reader)) break;
     uint8_t byte = 0;
     if (system.slots.Read(slot::kReader, &byte, 1) != 1) {

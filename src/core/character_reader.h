@@ -17,7 +17,8 @@ struct CharacterReader {
 
 // Before each byte the background step runs and the keyboard is polled: any
 // key beeps; "S" pauses until the next key (ESC there ends the reading too);
-// ESC ends it. Reading ends at the end of the file or at a byte 1Ah; slot 0
+// ESC ends it. A termination request ends it as well (the orderly exit
+// runs), and what changed on the screen is drawn at the frame rate. Reading ends at the end of the file or at a byte 1Ah; slot 0
 // is closed afterwards. Result 0: ended normally or by ESC; 1: read error.
 uint8_t RunCharacterReader(System& system, CharacterReader& reader);
 

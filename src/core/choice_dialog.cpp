@@ -95,7 +95,7 @@ void PutStringKeepingColour(System& system, const char* text) {
 
 void ShowMessageAndPause(System& system, const char* text) {
   PutStringKeepingColour(system, text);
-  TickPause(system.platform.clock);
+  TickPause(system);
 }
 
 uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {

@@ -4,6 +4,7 @@
 #include "core/main_loop.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "screen/video.h"
 #include "serial/terminal_mode.h"
 
@@ -37,7 +38,9 @@ bool RunCommandLetter(System& system, uint8_t letter) {
     case 'N': RemoveMenuIfShown(system); CommandDos(system); return true;
     case 'O': RemoveMenuIfShown(system); CommandLineEditor(system); return true;
     case 'S': RemoveMenuIfShown(system); CommandHelp(system); return true;
-    case 'P':  // no function: the screen is saved and put back
+    case 'P':  // no function: the screen is saved and put back; PgUp and PgDn are P
+    case key::kPageUp:
+    case key::kPageDown:
       RemoveMenuIfShown(system);
       SaveScreen(system.screen);
       RestoreScreen(system.screen);
@@ -64,6 +67,7 @@ uint8_t WaitForAccessKey(System& system, uint8_t* seconds_seen) {
   int changes = 0;
   while (true) {
     BackgroundStep(system);
+    if (StopForTermination(system)) return 0;
     uint8_t key = ReadKeyCode(system);
     if (key != 0) return key;
     uint8_t seconds = system.platform.clock.TimeOfDay().second;

@@ -1,5 +1,7 @@
 #include "core/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace peliotre {
@@ -13,60 +15,138 @@ const char* UsageText() {
          "\n"
          "  --com1 DEV          device of COM1: a tty path, 'loopback' or 'none'\n"
          "                      (default $PELIOTRE_COM1, else /dev/ttyS0)\n"
-         "  --com2 DEV          device of COM2 (default $PELIOTRE_COM2, else /dev/ttyS1)\n"
+         "  --com2 DEV          device of COM2 (default $PELIOTRE_COM2, else /dev/ttyS1);\n"
+         "                      when only one port is named, the other stays closed\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
-         "  --check NAME        check the program NAME.PRG and exit (0 sound, 1 not)\n"
-         "  --compile NAME      write the ready-made image of NAME.PRG and exit\n"
-         "  --help              show this help and exit\n"
+         "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not)\n"
+         "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
+         "  -h, --help          show this help and exit\n"
          "  --version           show the version and exit\n"
+         "Values may also follow an equals sign (--com1=/dev/ttyUSB0); -- ends the options.\n"
+         "\n"
+         "Keys:\n"
+         "  F1 or Ctrl+\\        main menu (every function, with its command letter)\n"
+         "  Ctrl+\\ LETTER       the menu's function at once, e.g. Ctrl+\\ B log file\n"
+         "  Alt+H               help screen (settings, status, transfer progress)\n"
+         "  Ctrl+\\ Z            end PELIOTRE\n"
+         "\n"
+         "Files are read from and written to the current directory: start-up options\n"
+         "HPRI, 12-line editor text ED12, programs NAME.PRG, the log file and downloads.\n"
+         "Program and HPRI files need CR LF line ends (see examples/LOOP.PRG).\n"
          "\n"
          "SIGTERM, SIGHUP and SIGINT end PELIOTRE in order.\n";
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
-  std::string tail;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
-    auto value = [&](std::string* target) {
-      if (i + 1 >= argc) {
-        *error = std::string("option ") + word + " needs a value";
-        return false;
-      }
-      *target = argv[++i];
-      return true;
-    };
-    if (!options_ended && word[0] == '-' && word[1] == '-') {
-      if (std::strcmp(word, "--") == 0) {
+namespace {
+
+struct ValueOption {
+  const char* name;
+  std::string& (*target)(CommandLine& line);
+};
+
+bool IsDevice(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
+class Parser {
+ public:
+  Parser(int argc, const char* const* argv, CommandLine* line, std::string* error)
+      : argc_(argc), argv_(argv), line_(line), error_(error) {}
+
+  bool Run() {
+    bool options_ended = false;
+    for (i_ = 1; i_ < argc_; ++i_) {
+      const char* word = argv_[i_];
+      if (!options_ended && std::strcmp(word, "--") == 0) {
         options_ended = true;
-      } else if (std::strcmp(word, "--com1") == 0) {
-        if (!value(&line->com_device[0])) return false;
-      } else if (std::strcmp(word, "--com2") == 0) {
-        if (!value(&line->com_device[1])) return false;
-      } else if (std::strcmp(word, "--headless") == 0) {
-        line->headless = true;
-      } else if (std::strcmp(word, "--screen-dump") == 0) {
-        if (!value(&line->screen_dump)) return false;
-      } else if (std::strcmp(word, "--check") == 0) {
-        if (!value(&line->check_program)) return false;
-      } else if (std::strcmp(word, "--compile") == 0) {
-        if (!value(&line->compile_program)) return false;
-      } else if (std::strcmp(word, "--help") == 0) {
-        line->help = true;
-      } else if (std::strcmp(word, "--version") == 0) {
-        line->version = true;
-      } else {
-        *error = std::string("unknown option ") + word;
+      } else if (!options_ended && word[0] == '-') {
+        if (!Option(word)) return false;
+      } else if (!ProgramWord(word)) {
         return false;
       }
-      continue;
     }
-    if (!tail.empty()) tail += ' ';
-    tail += word;
+    line_->command_tail = tail_ + "\r";
+    return true;
   }
-  line->command_tail = tail + "\r";
-  return true;
+
+ private:
+  bool Option(const char* word) {
+    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
+      line_->help = true;
+      return true;
+    }
+    if (std::strcmp(word, "--headless") == 0) {
+      line_->headless = true;
+      return true;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+      line_->version = true;
+      return true;
+    }
+    static const ValueOption kValueOptions[] = {
+        {"--com1", [](CommandLine& l) -> std::string& { return l.com_device[0]; }},
+        {"--com2", [](CommandLine& l) -> std::string& { return l.com_device[1]; }},
+        {"--screen-dump", [](CommandLine& l) -> std::string& { return l.screen_dump; }},
+        {"--check", [](CommandLine& l) -> std::string& { return l.check_program; }},
+        {"--compile", [](CommandLine& l) -> std::string& { return l.compile_program; }},
+    };
+    const char* equals = std::strchr(word, '=');
+    size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
+    for (const ValueOption& option : kValueOptions) {
+      if (std::strlen(option.name) != name_length || std::strncmp(word, option.name, name_length) != 0) continue;
+      const char* value = equals ? equals + 1 : nullptr;
+      if (!value) {
+        if (i_ + 1 >= argc_) return Fail(std::string("option ") + option.name + " needs a value");
+        value = argv_[++i_];
+      }
+      // An empty value is a mistake (an unset variable), never "not given".
+      if (value[0] == '\0') return Fail(std::string("option ") + option.name + " needs a value, not an empty word");
+      option.target(*line_) = value;
+      return true;
+    }
+    return Fail(std::string("unknown option ") + word);
+  }
+
+  // picocom and tio take the device as their word: here it would be taken
+  // for a program name.
+  bool ProgramWord(const char* word) {
+    if (IsDevice(word)) return Fail(std::string(word) + " is a device: did you mean --com1 " + word + "?");
+    if (!tail_.empty()) tail_ += ' ';
+    tail_ += word;
+    return true;
+  }
+
+  bool Fail(std::string message) {
+    *error_ = std::move(message);
+    return false;
+  }
+
+  int argc_;
+  const char* const* argv_;
+  CommandLine* line_;
+  std::string* error_;
+  int i_ = 1;
+  std::string tail_;
+};
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
+  return Parser(argc, argv, line, error).Run();
+}
+
+std::string ProgramBaseName(const std::string& name) {
+  std::string base;
+  for (char c : name)
+    if (c != ' ') base += c;
+  if (base.size() > 4) {
+    std::string extension = base.substr(base.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (extension == ".PRG") base.resize(base.size() - 4);
+  }
+  return base;
 }
 
 }  // namespace peliotre

@@ -21,5 +21,8 @@ struct CommandLine {
 // false with a message in *error for a command line that cannot be used.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
 const char* UsageText();
+// NAME of --check and --compile as PROGRAM words are taken: blanks removed,
+// a final ".PRG" (any case) dropped.
+std::string ProgramBaseName(const std::string& name);
 
 }  // namespace peliotre

@@ -4,10 +4,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
+#include "core/command_line.h"
 #include "core/line_settings_text.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
@@ -47,7 +50,20 @@ void EndKeyWait(HostScreen& host) {
   host.in_key_wait = false;
 }
 
-void FinishSession(System& system) {
+// The dump is written beside its name and renamed into place, so that a
+// reader never finds it half written. false: reported on stderr.
+bool WriteWholeScreenDump(const CellStore& cells, const std::string& path) {
+  std::string partial = path + ".partial";
+  errno = 0;
+  if (WriteScreenDump(cells, partial.c_str()) && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  int error = errno != 0 ? errno : EIO;
+  std::remove(partial.c_str());
+  std::fprintf(stderr, "peliotre: cannot write the screen dump %s: %s\n", path.c_str(), std::strerror(error));
+  return false;
+}
+
+// Returns the process's exit status: 1 when the screen dump failed.
+int FinishSession(System& system) {
   HostScreen& host = HostOf(system);
   EndKeyWait(host);
   if (!host.screen_dump.empty() && !host.dump_taken) {
@@ -56,10 +72,14 @@ void FinishSession(System& system) {
   }
   RunExitSequence(system);
   Present(system, true);
+  bool was_drawing = host.drawing;
   if (host.drawing) host.renderer.Close();
   host.drawing = false;
-  if (host.dump_taken && !WriteScreenDump(host.dump_cells, host.screen_dump.c_str()))
-    std::fprintf(stderr, "peliotre: cannot write the screen dump %s\n", host.screen_dump.c_str());
+  // The restored terminal says that PELIOTRE ended, above the shell's prompt.
+  if (was_drawing) std::printf(" END  of %s\n", kVersionText);
+  std::fflush(stdout);
+  if (host.dump_taken && !WriteWholeScreenDump(host.dump_cells, host.screen_dump)) return 1;
+  return 0;
 }
 
 // A child program gets the terminal as a shell would hand it over; the key
@@ -98,6 +118,9 @@ void HandTerminal(System& system, TerminalHandOver step) {
   }
 }
 
+// A termination signal seen by a loop deep inside a dialog or an upload.
+void ExitOnTermination(System& system) { std::exit(FinishSession(system)); }
+
 // Every wait of the main thread draws the screen first, and carries out a
 // termination signal that arrived.
 class PresentingIdleWaiter final : public IdleWaiter {
@@ -105,10 +128,7 @@ class PresentingIdleWaiter final : public IdleWaiter {
   void Attach(System* system) { system_ = system; }
   void Wait(int timeout_ms) override {
     if (system_) {
-      if (TerminationRequested()) {
-        FinishSession(*system_);
-        std::exit(0);
-      }
+      StopForTermination(*system_);
       Present(*system_, true);
     }
     inner_.Wait(timeout_ms);
@@ -161,6 +181,7 @@ int RunHostSession(const CommandLine& line) {
   system->hand_terminal = HandTerminal;
   if (keys_from_stdin) screen->keyboard = &host_keyboard;
   idle.Attach(system.get());
+  SetOrderlyExit(ExitOnTermination);
 
   int termination_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   InstallTerminationHandlers(termination_fd);
@@ -174,9 +195,10 @@ int RunHostSession(const CommandLine& line) {
 
   RunStartup(*system, line.command_tail.c_str(), ApplySettingsTextToBothPorts);
   RunMainLoop(*system);
-  FinishSession(*system);
+  int status = FinishSession(*system);
   host_keyboard.Stop();
-  return system->restart_requested ? kRestartRequested : 0;
+  if (system->restart_requested && status == 0) return kRestartRequested;
+  return status;
 }
 
 }  // namespace peliotre

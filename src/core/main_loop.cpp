@@ -37,6 +37,8 @@ void BackgroundStep(System& system) {
 uint8_t WaitForKeyCode(System& system) {
   while (true) {
     BackgroundStep(system);
+    // Keys piling up must not hold the exit back: the dialog ends as by ESC.
+    if (StopForTermination(system)) return key::kEscape;
     uint8_t key = ReadKeyCode(system);
     if (key != 0) return key;
     system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);

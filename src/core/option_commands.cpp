@@ -66,7 +66,7 @@ void CommandFlowSetting(System& system) {
 void CommandEndProgram(System& system) {
   if (!system.options.program_running) {
     ShowNotice(system, " Program operation end", "\x1b[36mThe program operation is not done just now");
-    TickPause(system.platform.clock);
+    TickPause(system);
     RestoreScreen(system.screen);
     return;
   }

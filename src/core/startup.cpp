@@ -11,6 +11,7 @@
 #include "screen/display.h"
 #include "screen/video.h"
 #include "script/interpreter.h"
+#include "serial/log_capture.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -83,6 +84,7 @@ void RunExitSequence(System& system) {
   static constexpr int kSlotsClosedAtExit[] = {slot::kLog, slot::kDownloadA, slot::kUploadA, slot::kUploadB,
                                                slot::kUploadC, slot::kDownloadB, slot::kDownloadC,
                                                slot::kDownloadD};
+  HandUnreadBytesToLog(system);
   for (int slot_number : kSlotsClosedAtExit)
     if (system.slots.IsOpen(slot_number)) system.slots.Close(slot_number);
   Screen& screen = system.screen;

@@ -164,7 +164,7 @@ bool FeedStartupFile(System&, uint8_t byte, void* context) {
 }
 
 void ReadOneStartupFile(System& system, const char* name, StartupFileContext& context) {
-  if (system.slots.Open(slot::kReader, name, 0) != 0) return;  // a missing file is skipped silently
+  if (system.slots.OpenRegularFile(slot::kReader, name) != 0) return;  // a missing file (or a FIFO, a device) is skipped silently
   CharacterReader reader;
   reader.on_byte = FeedStartupFile;
   reader.context = &context;

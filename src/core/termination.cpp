@@ -12,6 +12,8 @@ namespace {
 // Signal handlers can reach nothing but globals.
 std::atomic<bool> termination_requested{false};
 int termination_wake_fd = -1;
+OrderlyExit orderly_exit = nullptr;
+bool exit_running = false;
 
 void OnTerminationSignal(int) {
   termination_requested.store(true);
@@ -29,10 +31,29 @@ void InstallTerminationHandlers(int wake_fd) {
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal_number, &action, nullptr);
-  // A vanished peer or terminal must not kill the program mid-write.
+  // A vanished peer or terminal, or a file at its size limit, must not kill
+  // the program mid-write: the write fails and is handled like a full disk.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TerminationRequested() { return termination_requested.load(); }
+
+void SetOrderlyExit(OrderlyExit exit) { orderly_exit = exit; }
+
+bool StopForTermination(System& system) {
+  if (!termination_requested.load()) return false;
+  if (orderly_exit != nullptr && !exit_running) {
+    exit_running = true;  // the exit's own waits must not start it again
+    orderly_exit(system);
+  }
+  return true;
+}
+
+void RequestTermination() { termination_requested.store(true); }
+void ClearTerminationRequest() {
+  termination_requested.store(false);
+  exit_running = false;
+}
 
 }  // namespace peliotre

@@ -175,6 +175,11 @@ bool DosFiles::MakeDirectory(const char* name) { return mkdir(HostPath(name).c_s
 
 bool DosFiles::Exists(const char* name) const { return access(HostPath(name).c_str(), F_OK) == 0; }
 
+bool DosFiles::IsRegularFile(const char* name) const {
+  struct stat info;
+  return stat(HostPath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool DosFiles::GetFileDateTime(int handle, uint16_t* date, uint16_t* time) {
   struct stat info;
   if (fstat(handle, &info) != 0) return false;

@@ -61,6 +61,9 @@ class DosFiles {
   // Free bytes on the drive of the current directory (function 36h).
   uint64_t FreeSpace() const;
   bool Exists(const char* name) const;
+  // An existing plain file (links followed): no FIFO, device or directory,
+  // whose open or read could block for ever or never end.
+  bool IsRegularFile(const char* name) const;
 
   // Matching entries in name order; false when none (DOS error 12h).
   bool FindFirst(const char* pattern, uint8_t attributes, FindRecord* record);

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -141,8 +142,12 @@ bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
     uint8_t last = buffer_[length_ - 1];
     if (length_ < 3 || last < 0x40 || last > 0x7E) return false;
     *complete = true;
+    // A long parameter saturates: no key code is that large, and a pasted
+    // "ESC [ 9999999999 ~" must not overflow.
+    constexpr int kParameterLimit = 9999;
     int number = 0;
-    for (int i = 2; i < length_ - 1 && buffer_[i] >= '0' && buffer_[i] <= '9'; ++i) number = number * 10 + (buffer_[i] - '0');
+    for (int i = 2; i < length_ - 1 && buffer_[i] >= '0' && buffer_[i] <= '9'; ++i)
+      number = std::min(number * 10 + (buffer_[i] - '0'), kParameterLimit);
     *key = last == '~' ? TildeKey(number) : LetterKey(last);
     return *key != 0;
   }

@@ -146,8 +146,8 @@ void SetLogicalAttribute(Screen& screen, LogicalAttribute attribute) {
 
 void Beep(Screen& screen) {
   if (screen.beep_off && *screen.beep_off) return;
+  // The host terminal times its own bell: nothing waits for the tone.
   if (screen.speaker) screen.speaker->Beep();
-  if (screen.clock) ClockPause(*screen.clock, 6);
 }
 
 }  // namespace peliotre

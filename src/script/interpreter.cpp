@@ -196,11 +196,11 @@ void StartRequestedProgram(System& system) {
   system.script.state.run_request = false;
   loader.save_screen = true;
   loader.mode = loader.requested_mode;
-  if (system.slots.Open(slot::kReader, loader.program_file_name, 0) != 0) {
+  if (system.slots.OpenRegularFile(slot::kReader, loader.program_file_name) != 0) {
     loader.save_screen = false;
     loader.mode = LoadMode::kNormal;
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
-    TickPause(system.platform.clock);
+    TickPause(system);
     Say(system, "\x1b[43m Program operation end \r\n");
     return;
   }
@@ -209,7 +209,15 @@ void StartRequestedProgram(System& system) {
 
 bool LoadStartupProgram(System& system, const char* name) {
   LoaderState& loader = system.script.loader;
-  if (system.slots.Open(slot::kReader, name, 0) != 0) return false;
+  if (system.slots.OpenRegularFile(slot::kReader, name) != 0) {
+    // A name that exists but is no plain file (a FIFO would block start-up
+    // for ever) is refused with the file error; a missing one is skipped.
+    if (system.slots.files().Exists(name)) {
+      Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
+      TickPause(system);
+    }
+    return false;
+  }
   std::strncpy(loader.program_file_name, name, sizeof loader.program_file_name - 1);
   loader.keep_data = false;
   loader.mode = LoadMode::kStartUp;

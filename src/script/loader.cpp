@@ -1,6 +1,9 @@
 #include "script/loader.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/main_loop.h"
 #include "core/system.h"
@@ -324,6 +327,9 @@ uint8_t LoadProgram(System& system) {
   if (result == ReadResult::kFileError) {
     SayBeep(system);
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
+    // The operator reads why the program did not start before the screen
+    // under the reading window comes back.
+    if (IsWindowedLoad(loader.mode) && !loader.quiet_tool) TickPause(system);
     FinishLoad(system, screen_saved);
     return 1;
   }
@@ -353,7 +359,7 @@ uint8_t LoadProgram(System& system) {
   StopProgram(system);
   if (!loader.quiet_tool) system.options.program_running = true;
   system.slots.Close(slot::kReader);
-  if (loader.mode == LoadMode::kNormal && !loader.quiet_tool) TickPause(system.platform.clock);
+  if (loader.mode == LoadMode::kNormal && !loader.quiet_tool) TickPause(system);
   FinishLoad(system, screen_saved);
   return 0;
 }
@@ -424,14 +430,25 @@ uint8_t WriteProgramImage(System& system, const char* file_name) {
   }
   uint8_t count[2] = {static_cast<uint8_t>(program.command_count & 0xFF),
                       static_cast<uint8_t>(program.command_count >> 8)};
+  // Written beside its name and renamed into place when whole: a full disk
+  // leaves neither a cut image nor a cut earlier good one.
   FileSlots& slots = system.slots;
-  if (slots.Create(slot::kReader, file_name, 0) != 0) return 1;
+  std::string partial_name = std::string(file_name) + ".partial";
+  std::string partial_path = slots.files().HostPath(partial_name.c_str());
+  std::string final_path = slots.files().HostPath(file_name);
+  if (slots.Create(slot::kReader, partial_name.c_str(), 0) != 0) return 1;
+  errno = 0;
   bool written = slots.Write(slot::kReader, &kImageMark, 1) == 1 &&
                  slots.Write(slot::kReader, program.text, kProgramTextSize) == kProgramTextSize &&
                  slots.Write(slot::kReader, table, sizeof table) == sizeof table &&
                  slots.Write(slot::kReader, count, sizeof count) == sizeof count;
-  slots.Close(slot::kReader);
-  return written ? 0 : 1;
+  int error = written ? 0 : (errno != 0 ? errno : EIO);
+  if (slots.Close(slot::kReader) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && std::rename(partial_path.c_str(), final_path.c_str()) != 0) error = errno;
+  if (error == 0) return 0;
+  std::remove(partial_path.c_str());
+  errno = error;
+  return 1;
 }
 
 }  // namespace peliotre

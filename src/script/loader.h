@@ -25,7 +25,8 @@ uint8_t CheckPass(System& system);
 // Whether a ProgramImage's store can be used as it is: counts, offsets,
 // codes, arguments and jump references all inside their areas.
 bool ImageIsSound(const ProgramStore& program);
-// Writes the ProgramStore as a ProgramImage file. 0 done, 1 failed.
+// Writes the ProgramStore as a ProgramImage file, beside its name first and
+// renamed into place when whole. 0 done, 1 failed (errno tells why).
 uint8_t WriteProgramImage(System& system, const char* file_name);
 
 }  // namespace peliotre

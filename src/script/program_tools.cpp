@@ -1,8 +1,11 @@
 #include "script/program_tools.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/command_line.h"
 #include "core/system.h"
 #include "script/loader.h"
 #include "script/messages.h"
@@ -11,36 +14,66 @@ namespace peliotre {
 
 namespace {
 
+// The reason a program file cannot be read, for the message on stderr.
+std::string UnreadableReason(DosFiles& files, const char* file_name, int open_error) {
+  if (files.Exists(file_name) && !files.IsRegularFile(file_name)) return "not a regular file";
+  return std::strerror(open_error != 0 ? open_error : ENOENT);
+}
+
+// Program files are DOS text: a file without a single CR is almost always
+// one saved with Linux line ends.
+void HintWhenNoCarriageReturn(DosFiles& files, const char* file_name) {
+  std::FILE* file = std::fopen(files.HostPath(file_name).c_str(), "rb");
+  if (!file) return;
+  bool any_byte = false, carriage_return = false;
+  for (int c; !carriage_return && (c = std::fgetc(file)) != EOF;) {
+    any_byte = true;
+    carriage_return = c == '\r';
+  }
+  std::fclose(file);
+  if (any_byte && !carriage_return)
+    std::fprintf(stderr,
+                 "peliotre: %s has no CR line ends: program files need CR LF line ends "
+                 "(examples/LOOP.PRG is the template)\n",
+                 file_name);
+}
+
 // Loads NAME.PRG as the checker does: every message, no window, no key
-// wait, nothing started. Messages go to the stream as plain text.
-uint8_t LoadForTool(System& system, const char* name, std::FILE* out) {
+// wait, nothing started. Messages go to the stream as plain text; a file
+// that cannot be read is reported on stderr with the reason.
+uint8_t LoadForTool(System& system, const std::string& base, std::FILE* out) {
   Script& script = system.script;
   char file_name[sizeof script.loader.program_file_name];
-  std::snprintf(file_name, sizeof file_name, "%s.PRG", name);
+  std::snprintf(file_name, sizeof file_name, "%s.PRG", base.c_str());
+  errno = 0;
+  if (system.slots.OpenRegularFile(slot::kReader, file_name) != 0) {
+    std::string reason = UnreadableReason(system.slots.files(), file_name, errno);
+    std::fprintf(stderr, "peliotre: %s: %s\n", file_name, reason.c_str());
+    return 1;
+  }
   MessageSink previous = script.sink;
   script.sink = MessageSink{PlainTextWriter, out};
-  uint8_t result = 1;
-  if (system.slots.Open(slot::kReader, file_name, 0) != 0) {
-    Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
-  } else {
-    script.loader.quiet_tool = true;
-    script.loader.keep_data = false;
-    script.loader.mode = LoadMode::kNormal;
-    result = LoadProgram(system);
-    script.loader.quiet_tool = false;
-  }
+  script.loader.quiet_tool = true;
+  script.loader.keep_data = false;
+  script.loader.mode = LoadMode::kNormal;
+  uint8_t result = LoadProgram(system);
+  script.loader.quiet_tool = false;
   script.sink = previous;
+  HintWhenNoCarriageReturn(system.slots.files(), file_name);
   return result;
 }
 
 }  // namespace
 
-int CheckProgramFile(System& system, const char* name) { return LoadForTool(system, name, stdout) == 0 ? 0 : 1; }
+int CheckProgramFile(System& system, const char* name) {
+  return LoadForTool(system, ProgramBaseName(name), stdout) == 0 ? 0 : 1;
+}
 
 int CompileProgramFile(System& system, const char* name) {
+  std::string base = ProgramBaseName(name);
   // The loader's messages matter here only when the program is refused.
   std::FILE* messages = std::tmpfile();
-  uint8_t result = LoadForTool(system, name, messages != nullptr ? messages : stderr);
+  uint8_t result = LoadForTool(system, base, messages != nullptr ? messages : stderr);
   if (result != 0 && messages != nullptr) {
     std::rewind(messages);
     int c;
@@ -49,9 +82,10 @@ int CompileProgramFile(System& system, const char* name) {
   if (messages != nullptr) std::fclose(messages);
   if (result != 0) return 1;
   char image_name[sizeof system.script.loader.program_file_name];
-  std::snprintf(image_name, sizeof image_name, "%s.IMG", name);
+  std::snprintf(image_name, sizeof image_name, "%s.IMG", base.c_str());
+  errno = 0;
   if (WriteProgramImage(system, image_name) != 0) {
-    std::printf(" Error in operation of file\n");
+    std::fprintf(stderr, "peliotre: cannot write %s: %s\n", image_name, std::strerror(errno != 0 ? errno : EIO));
     return 1;
   }
   return 0;

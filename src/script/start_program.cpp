@@ -25,9 +25,9 @@ void CommandStartProgram(System& system) {
   // A typed name comes without extension; a name from the list has its own.
   std::snprintf(loader.program_file_name, sizeof loader.program_file_name, "%s%s", selection.name,
                 selection.chosen_from_list ? "" : ".PRG");
-  if (system.slots.Open(slot::kReader, loader.program_file_name, 0) != 0) {
+  if (system.slots.OpenRegularFile(slot::kReader, loader.program_file_name) != 0) {
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
-    TickPause(system.platform.clock);
+    TickPause(system);
     return;
   }
   loader.keep_data = false;

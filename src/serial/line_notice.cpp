@@ -1,12 +1,13 @@
 #include "serial/line_notice.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/system.h"
 #include "screen/video.h"
 
 namespace peliotre {
-
 namespace {
 
 // Written cell by cell, not through the escape-sequence interpreter, so
@@ -20,15 +21,79 @@ void WriteBottomRow(Screen& screen, const char* text, DisplayAttribute attribute
   for (; column < kScreenColumns; ++column) screen.cells.Write(row, column, Cell{' ', 0x07});
 }
 
+// As the system's error messages: red reverse.
+DisplayAttribute ErrorAttribute(System& system) {
+  return ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault | logical::kReverse, 2));
+}
+
+// Longer than the row: the row takes what fits.
+using NoticeText = char[512];
+
+// The path's end, which tells devices apart, with "..." where the start
+// was cut; at most room characters.
+struct ShortPath {
+  char text[kScreenColumns + 1];
+};
+
+ShortPath ShortenFromLeft(const char* path, size_t room) {
+  ShortPath shortened{};
+  size_t length = std::strlen(path);
+  if (length <= room) {
+    std::snprintf(shortened.text, sizeof shortened.text, "%s", path);
+  } else if (room > 3) {
+    std::snprintf(shortened.text, sizeof shortened.text, "...%s", path + length - (room - 3));
+  } else {
+    std::snprintf(shortened.text, sizeof shortened.text, "%s", path + length - room);
+  }
+  return shortened;
+}
+
+// Room left for paths beside the fixed text of the notice.
+size_t PathRoom(size_t fixed_length) {
+  return fixed_length < kScreenColumns ? kScreenColumns - fixed_length : 0;
+}
+
+void FormatOneAbsent(const SerialPort& p, const char* name, NoticeText& text) {
+  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, " %s absent: : %s ", name, p.absent_reason));
+  ShortPath path = ShortenFromLeft(p.device_path, PathRoom(fixed));
+  std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, path.text, p.absent_reason);
+}
+
+// Both ports absent: one row names both with their reasons, which are
+// never cut; the paths give way when the row is too short, the longer one
+// first, down to nothing.
+void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
+  const SerialPort& com1 = serial.port[0];
+  const SerialPort& com2 = serial.port[1];
+  constexpr const char* kFormat = " COM1 absent: %s: %s  COM2 absent: %s: %s ";
+  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kFormat, "", com1.absent_reason, "", com2.absent_reason));
+  size_t room = PathRoom(fixed);
+  size_t length1 = std::strlen(com1.device_path);
+  size_t length2 = std::strlen(com2.device_path);
+  size_t room1 = length1, room2 = length2;
+  if (length1 + length2 > room) {
+    size_t half = room / 2;
+    room1 = length1 <= half ? length1 : std::max(half, room - std::min(length2, room - half));
+    room2 = room > room1 ? room - room1 : 0;
+  }
+  ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
+  ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
+  std::snprintf(text, sizeof text, kFormat, path1.text, com1.absent_reason, path2.text, com2.absent_reason);
+}
+
 }  // namespace
+
+void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason) {
+  NoticeText text;
+  std::snprintf(text, sizeof text, " %s closed: %s: %s ", what, name, reason);
+  WriteBottomRow(system.screen, text, ErrorAttribute(system));
+}
 
 void ShowLineNotice(System& system, int port, LineNotice notice) {
   const SerialPort& p = system.serial.port[port & 1];
   const char* name = port == 0 ? "COM1" : "COM2";
-  char text[kScreenColumns + 1];
-  // As the system's error messages: red reverse; the recovery in green.
-  DisplayAttribute attribute =
-      ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault | logical::kReverse, 2));
+  NoticeText text;
+  DisplayAttribute attribute = ErrorAttribute(system);
   int length = 0;
   switch (notice) {
     case LineNotice::kNone: return;
@@ -36,10 +101,9 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
       // Both ports absent: one row names both, so that neither notice hides the other.
       const SerialPort& other = system.serial.port[(port & 1) ^ 1];
       if (!other.present && other.absent_reason[0] != '\0')
-        length = std::snprintf(text, sizeof text, " COM1 absent: %s  COM2 absent: %s ",
-                               system.serial.port[0].device_path, system.serial.port[1].device_path);
+        FormatBothAbsent(system.serial, text);
       else
-        length = std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, p.device_path, p.absent_reason);
+        FormatOneAbsent(p, name, text);
       break;
     }
     case LineNotice::kGone:

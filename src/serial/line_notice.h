@@ -7,5 +7,8 @@ namespace peliotre {
 
 // Writes the notice on row 25, outside the terminal window.
 void ShowLineNotice(System& system, int port, LineNotice notice);
+// A file the system had to close, in the same place: " log closed: NAME:
+// REASON".
+void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason);
 
 }  // namespace peliotre

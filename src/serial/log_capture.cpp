@@ -1,5 +1,8 @@
 #include "serial/log_capture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/file_slots.h"
 #include "common/key_codes.h"
 #include "core/choice_dialog.h"
@@ -9,6 +12,8 @@
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "serial/line_notice.h"
+#include "serial/uart.h"
 
 namespace peliotre {
 namespace {
@@ -27,7 +32,13 @@ void CloseCapture(System& system, int port) {
 void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations) {
   LogCapture& log = system.log;
   if (destinations & log_destination::kLog) {
-    if (system.slots.Write(slot::kLog, &byte, 1) != 1) CloseLogFile(system);
+    errno = 0;
+    if (system.slots.Write(slot::kLog, &byte, 1) != 1) {
+      // What was written stays; the operator learns why the log stopped.
+      int error = errno != 0 ? errno : EIO;
+      CloseLogFile(system);
+      ShowClosedFileNotice(system, "log", log.log_name, std::strerror(error));
+    }
   }
   if ((destinations & log_destination::kCapture) && !log.capture_paused) {
     int capture_slot = port == 0 ? slot::kDownloadA : slot::kDownloadB;
@@ -41,6 +52,15 @@ void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected) 
   if (log_selected && log.log_open) destinations |= log_destination::kLog;
   if (log.capture_open && (port == 0 ? log.capture_com1 : log.capture_com2)) destinations |= log_destination::kCapture;
   if (destinations != 0) WriteLogByte(system, port, byte, destinations);
+}
+
+void HandUnreadBytesToLog(System& system) {
+  for (int port = 0; port < 2; ++port) {
+    StopReading(system, port);
+    bool log_selected = system.options.current_port == port;
+    for (uint16_t byte; (byte = GetByte(system, port)) != kNoByte;)
+      LogReceivedByte(system, port, static_cast<uint8_t>(byte), log_selected);
+  }
 }
 
 uint8_t OpenLogFile(System& system, const char* name) {

@@ -30,6 +30,11 @@ void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations);
 // bytes go to the log now.
 void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected);
 
+// At the exit: every byte still in the receive rings goes to the log and the
+// captures as terminal mode would have sent it, so that nothing read from a
+// device is lost.
+void HandUnreadBytesToLog(System& system);
+
 // Opens the log for appending (a final 1Ah is overwritten), creating it when
 // it does not exist; an open log is closed first. 0 done, 1 failed.
 uint8_t OpenLogFile(System& system, const char* name);

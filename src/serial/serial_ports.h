@@ -73,6 +73,7 @@ struct SerialPort {
 
   // The device side.
   char device_path[256] = "";
+  bool path_named = false;  // the command line named the device
   std::unique_ptr<SerialDevice> device;
   bool served_by_caller = false;  // in-memory lines: no I/O thread, tests pump
   std::atomic<uint16_t>* status_word = nullptr;

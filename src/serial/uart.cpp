@@ -1,6 +1,8 @@
 #include "serial/uart.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -300,15 +302,42 @@ void RegisterWait(System& system, uint8_t n) {
   BusyLoop(system.platform.clock, static_cast<uint16_t>(20 + 2 * n));
 }
 
-const char* DefaultPath(int port) {
+const char* EnvironmentPath(int port) {
   const char* env = std::getenv(port == 0 ? "PELIOTRE_COM1" : "PELIOTRE_COM2");
-  if (env && *env) return env;
+  return env && *env ? env : nullptr;
+}
+
+// A port that nobody asked for stays closed once the other one was named:
+// opening it would raise its DTR and RTS and may reset what hangs on it.
+const char* DefaultPath(const SerialPorts& serial, int port) {
+  if (const char* env = EnvironmentPath(port)) return env;
+  if (serial.port[port ^ 1].path_named || EnvironmentPath(port ^ 1)) return "none";
   return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
-void CreateDevice(SerialPort& p, int port) {
+// Devices that must not become a port, with the reason; nullptr: none.
+// PELIOTRE's own terminal as a port would swallow every key, and one device
+// cannot be both ports.
+const char* RefusalOf(const SerialPorts& serial, int port) {
+  const SerialPort& p = serial.port[port];
+  struct stat device {};
+  if (stat(p.device_path, &device) != 0 || !S_ISCHR(device.st_mode)) return nullptr;
+  if (device.st_rdev == makedev(5, 0)) return "is PELIOTRE's own terminal";  // /dev/tty
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat own {};
+    if (isatty(fd) && fstat(fd, &own) == 0 && own.st_rdev == device.st_rdev) return "is PELIOTRE's own terminal";
+  }
+  const SerialPort& other = serial.port[port ^ 1];
+  struct stat taken {};
+  if (port == 1 && other.present && stat(other.device_path, &taken) == 0 && S_ISCHR(taken.st_mode) &&
+      taken.st_rdev == device.st_rdev)
+    return "already COM1";
+  return nullptr;
+}
+
+void CreateDevice(SerialPorts& serial, SerialPort& p, int port) {
   if (p.device) return;
-  if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(port));
+  if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(serial, port));
   if (std::strcmp(p.device_path, "none") == 0) return;
   if (std::strcmp(p.device_path, "loopback") == 0) {
     p.device = std::make_unique<LoopbackDevice>();
@@ -328,6 +357,7 @@ SerialPorts::~SerialPorts() {
 void ConfigurePortDevice(System& system, int port, const char* path) {
   SerialPort& p = PortOf(system, port);
   std::snprintf(p.device_path, sizeof p.device_path, "%s", path ? path : "");
+  p.path_named = p.device_path[0] != '\0';
   p.device.reset();
   p.served_by_caller = false;
 }
@@ -347,14 +377,15 @@ void InstallPort(System& system, int port) {
   if (p.present) return;
   p.status_word = &system.options.status_word;
   p.stopped_bit = port == 0 ? status_bit::kCom1Stopped : status_bit::kCom2Stopped;
-  CreateDevice(p, port);
+  CreateDevice(system.serial, p, port);
   p.masked = true;
   p.device_lost = false;
   p.fifo_count = 0;
   p.interrupt_enable = 0;
   if (!p.device) return;  // "none": no port, nothing to say
-  if (p.device->Open() != 0) {
-    std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", p.device->error_text());
+  const char* refusal = p.served_by_caller ? nullptr : RefusalOf(system.serial, port & 1);
+  if (refusal != nullptr || p.device->Open() != 0) {
+    std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", refusal ? refusal : p.device->error_text());
     p.notice = LineNotice::kAbsent;
     return;
   }
@@ -382,6 +413,16 @@ void UninstallPort(System& system, int port) {
   CloseWakeFds(system, p);
   p.device->Close();
   p.present = false;
+}
+
+void StopReading(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+  }
+  StopThread(p);
 }
 
 void InstallPorts(System& system) {
@@ -557,7 +598,7 @@ void LineCut(System& system, int port) {
     p.masked = true;
     WriteModemLines(p, 0);
   }
-  TickPause(system.platform.clock);
+  TickPause(system);
   RestartPort(system, port);
   ApplySettings(system, port, p.stored);
 }

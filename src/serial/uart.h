@@ -35,6 +35,9 @@ bool ReceiveWaiting(System& system);
 
 void InstallPort(System& system, int port);
 void UninstallPort(System& system, int port);
+// The exit's first step: the port's I/O thread stops taking bytes from the
+// device, so that what the receive ring holds is all that was read.
+void StopReading(System& system, int port);
 bool PortPresent(const System& system, int port);
 bool PortStopped(const System& system, int port);
 

@@ -41,6 +41,21 @@ TEST(CommandDispatch, CommandLetterAfterThePrefixRunsItsFunction) {
   EXPECT_TRUE(system->exit_requested);
 }
 
+// PgUp and PgDn arrive as the prefix and 15h or 04h: letter P, which does
+// nothing, so the next letter typed is a key again, not a menu command.
+TEST(CommandDispatch, PageKeysAreLetterPAndDoNothing) {
+  for (uint8_t code : {uint8_t{0x15}, uint8_t{0x04}}) {
+    testing::TestSystem system;
+    system.host.keyboard.Type(kPrefix);
+    system.host.keyboard.Type(code);
+    system.host.keyboard.TypeText("Z1");
+    RunTurns(*system, 6);
+    EXPECT_FALSE(system->exit_requested) << int(code);
+    EXPECT_FALSE(system->options.menu_shown) << int(code);
+    EXPECT_EQ(system->options.last_key, '1') << int(code);
+  }
+}
+
 TEST(CommandDispatch, AccessCodeMustBeTypedExactly) {
   struct Case {
     const char* typed;

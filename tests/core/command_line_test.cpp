@@ -39,6 +39,61 @@ TEST(CommandLine, RefusesUnknownOptionsAndMissingValues) {
   EXPECT_NE(error.find("needs a value"), std::string::npos);
 }
 
+// Options as a Linux user writes them: short help, NAME=VALUE, "--" ends
+// the options, an empty value is a mistake, a device is no program name.
+struct OptionCase {
+  const char* name;
+  std::vector<const char*> words;
+  const char* error;  // nullptr: accepted
+};
+
+class CommandLineOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLineOptions, AcceptOrRefuse) {
+  const OptionCase& c = GetParam();
+  CommandLine line;
+  std::string error;
+  bool accepted = Parse(c.words, &line, &error);
+  if (c.error == nullptr) {
+    EXPECT_TRUE(accepted) << error;
+  } else {
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandLineOptions,
+    ::testing::Values(OptionCase{"ShortHelp", {"-h"}, nullptr},
+                      OptionCase{"EqualsValue", {"--com1=/dev/ttyUSB0"}, nullptr},
+                      OptionCase{"UnknownShortOption", {"-x"}, "unknown option -x"},
+                      OptionCase{"LoneDashIsAnOption", {"-"}, "unknown option -"},
+                      OptionCase{"EmptyValue", {"--com1", ""}, "option --com1 needs a value, not an empty word"},
+                      OptionCase{"EmptyEqualsValue", {"--check="}, "option --check needs a value, not an empty word"},
+                      OptionCase{"MissingValue", {"--compile"}, "option --compile needs a value"},
+                      OptionCase{"EqualsOnAFlag", {"--headless=1"}, "unknown option --headless=1"},
+                      OptionCase{"DeviceAsProgram", {"/dev/null"},
+                                 "/dev/null is a device: did you mean --com1 /dev/null?"},
+                      OptionCase{"DashesAfterTheEnd", {"--", "-h"}, nullptr}),
+    [](const ::testing::TestParamInfo<OptionCase>& case_info) { return std::string(case_info.param.name); });
+
+TEST(CommandLine, ValuesAndHelpReachTheirFields) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(Parse({"--com1=/dev/ttyUSB0", "--com2", "loopback", "-h", "--", "-h"}, &line, &error));
+  EXPECT_EQ(line.com_device[0], "/dev/ttyUSB0");
+  EXPECT_EQ(line.com_device[1], "loopback");
+  EXPECT_TRUE(line.help);
+  EXPECT_EQ(line.command_tail, "-h\r");
+}
+
+TEST(CommandLine, ProgramBaseNameAsProgramWords) {
+  EXPECT_EQ(ProgramBaseName("MYTEST"), "MYTEST");
+  EXPECT_EQ(ProgramBaseName("MY TEST.PRG"), "MYTEST");
+  EXPECT_EQ(ProgramBaseName("mytest.prg"), "mytest");
+  EXPECT_EQ(ProgramBaseName(".PRG"), ".PRG");
+}
+
 TEST(CommandLine, ToolsAndInformation) {
   CommandLine line;
   std::string error;

@@ -1,6 +1,8 @@
 #include "core/startup_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -126,6 +128,17 @@ TEST(StartupFiles, ReadFromTheCurrentDirectoryAndSkippedWhenMissing) {
   EXPECT_STREQ(system->twelve_lines.lines[2], "");
   EXPECT_STREQ(system->startup.program_prompt, "*.PRG");
   EXPECT_TRUE(system->options.beep_off);
+  EXPECT_FALSE(system->slots.IsOpen(slot::kReader));
+}
+
+// A FIFO would block start-up in its open for ever, a device never end:
+// neither is a start-up file.
+TEST(StartupFiles, FifoAndDeviceAreTakenAsMissing) {
+  testing::TestSystem system;
+  ASSERT_EQ(mkfifo(system.host.directory.File("ED12").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", system.host.directory.File("HPRI").c_str()), 0);
+  ReadStartupFiles(*system, nullptr);
+  EXPECT_STREQ(system->startup.program_prompt, "*");
   EXPECT_FALSE(system->slots.IsOpen(slot::kReader));
 }
 

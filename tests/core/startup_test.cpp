@@ -1,12 +1,15 @@
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "core/command_dispatch.h"
 #include "core/main_loop.h"
 #include "screen/video.h"
+#include "serial/log_capture.h"
+#include "serial/uart.h"
 #include "support/test_platform.h"
 
 namespace peliotre {
@@ -56,6 +59,32 @@ TEST(Startup, TooLongCommandTailsAreRefused) {
   EXPECT_TRUE(CommandTailFits((std::string(54, 'A') + "\r").c_str()));
   EXPECT_FALSE(CommandTailFits((std::string(55, 'A') + "\r").c_str()));
   EXPECT_TRUE(CommandTailFits((std::string(30, 'A') + " " + std::string(24, 'B') + "\r").c_str()));
+}
+
+// A FIFO named AUTOEXEC.PRG would block start-up in its open for ever: it is
+// refused with the file error and start-up goes on.
+TEST(Startup, AFifoAsTheStartupProgramIsAFileError) {
+  testing::TestSystem system;
+  ASSERT_EQ(mkfifo(system.host.directory.File("AUTOEXEC.PRG").c_str(), 0600), 0);
+  RunStartup(*system, "\r", nullptr);
+  bool shown = false;
+  for (int row = 0; row < kScreenRows; ++row)
+    shown = shown || RowText(*system, row, 0, kScreenColumns).find("in operation of file") != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(system->options.program_running);
+}
+
+// What the port had already read from the device reaches the log at the
+// exit, not only what terminal mode took.
+TEST(ExitSequence, HandsUnreadReceivedBytesToTheLog) {
+  testing::TestSystem system;
+  MemoryDevice& line = AttachMemoryDevice(*system, 0);
+  RunStartup(*system, "\r", nullptr);
+  ASSERT_EQ(OpenLogFile(*system, "LOG.TXT"), 0);
+  line.Feed("still in the ring");
+  ServicePort(*system, 0);
+  RunExitSequence(*system);
+  EXPECT_EQ(system.host.directory.Read("LOG.TXT"), "still in the ring");
 }
 
 TEST(ExitSequence, ClosesTheFilesAndShowsTheEndBanner) {

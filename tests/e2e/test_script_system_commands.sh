@@ -22,18 +22,20 @@ keys -l 'x'
 wait_screen "PELIOTRE Ver" 5 || fail "the screen did not come back after EXE"
 sleep 0.5
 
-# Every byte the pane writes, to count the terminal bells.
+# Every byte the pane writes, to count the terminal bells. Bells closer
+# together than a tone sound as one, so each step waits for its own bell and
+# leaves a tone's length before the next.
 tmux -L "$TMUX_SOCKET" pipe-pane -o -t 0 "cat >> '$WORK/pane.out'"
 sleep 0.2
 bells() { tr -cd '\007' < "$WORK/pane.out" | wc -c; }
-wait_bells() {  # wait_bells N: at least N bells within 5 s
-  for _ in $(seq 100); do [ "$(bells)" -ge "$1" ] && return 0; sleep 0.05; done
+wait_bell() {  # wait_bell: one more bell than before the step, within 5 s
+  for _ in $(seq 100); do [ "$(bells)" -gt "$before" ] && { sleep 0.1; return 0; }; sleep 0.05; done
   return 1
 }
 
 # The right code: one beep, no echo, then the menu.
-keys F1
-wait_bells 1 || fail "F1 did not beep for the access code"
+before=$(bells); keys F1
+wait_bell || fail "F1 did not beep for the access code"
 keys -l 'pq7'
 wait_screen "main menu" 5 || fail "the right code did not show the menu"
 screen_text | grep -qF "pq7" && fail "the typed code is shown"
@@ -41,19 +43,19 @@ keys Escape
 sleep 0.3
 
 # A wrong code: the beep before and after, no menu.
-keys F1
-wait_bells 2 || fail "no beep before the code"
-keys -l 'pqx'
-wait_bells 3 || fail "a wrong code did not beep"
+before=$(bells); keys F1
+wait_bell || fail "no beep before the code"
+before=$(bells); keys -l 'pqx'
+wait_bell || fail "a wrong code did not beep"
 sleep 0.3
 screen_text | grep -qF "main menu" && fail "a wrong code showed the menu"
 
 # Too slow: two changes of the seconds between keys end the attempt.
-keys F1
-wait_bells 4 || fail "no beep before the slow code"
-keys -l 'p'
+before=$(bells); keys F1
+wait_bell || fail "no beep before the slow code"
+before=$(bells); keys -l 'p'
 sleep 2.6
-wait_bells 5 || fail "a pause of two seconds did not end the attempt with a beep"
+wait_bell || fail "a pause of two seconds did not end the attempt with a beep"
 keys -l 'q7'
 sleep 0.5
 screen_text | grep -qF "main menu" && fail "a slow code showed the menu"

@@ -49,6 +49,17 @@ TEST(KeySequenceDecoder, TranslatesTerminalSequencesToBiosKeys) {
   }
 }
 
+// Typed or pasted: a numeric parameter longer than any key's saturates
+// instead of overflowing (the sanitizer build stops on the overflow).
+TEST(KeySequenceDecoder, LongNumericParameterSaturates) {
+  auto keys = Decode("\x1b[9999999999~a");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], KeyWord(0, 'a'));
+  keys = Decode("\x1b[000000000005~");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], KeyWord(scan::kPgUp, 0));
+}
+
 TEST(KeySequenceDecoder, LoneEscapeWaitsForTheTimeout) {
   EXPECT_TRUE(Decode("\x1b", false).empty());
   auto keys = Decode("\x1b\x1b[A");

@@ -133,11 +133,12 @@ TEST_F(VideoTest, CursorShapeFollowsShowAndHide) {
   EXPECT_EQ(screen.cells.cursor_shape(), CursorShape::kUnderline);
 }
 
-TEST_F(VideoTest, BeepSoundsForMoreThanSixHundredthsUnlessBeepOff) {
+// The terminal times the tone: a beep never holds the main loop.
+TEST_F(VideoTest, BeepRingsWithoutWaitingUnlessBeepOff) {
   uint64_t before = clock.TotalMicros();
   Beep(screen);
   EXPECT_EQ(speaker.beeps, 1);
-  EXPECT_GT(clock.TotalMicros() - before, 60'000u);
+  EXPECT_EQ(clock.TotalMicros(), before);
 
   beep_off = true;
   before = clock.TotalMicros();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "serial/line_notice.h"
 #include "serial/serial_ports.h"
 #include "serial_fixture.h"
 
@@ -406,9 +408,11 @@ TEST(MissingDevice, PortIsAbsentAndSaysSoOnce) {
     }
     return text;
   };
-  // With both absent, the one row names both: neither notice hides the other.
-  EXPECT_NE(row().find("COM1 absent: /nonexistent/ttyUSB7"), std::string::npos);
-  EXPECT_NE(row().find("COM2 absent: " + sys.host.directory.File("plain")), std::string::npos);
+  // With both absent, the one row names both with their reasons: neither
+  // notice hides the other, and a long path gives way from the left.
+  EXPECT_NE(row().find("COM1 absent: "), std::string::npos);
+  EXPECT_NE(row().find(": No such file or directory  COM2 absent: "), std::string::npos);
+  EXPECT_NE(row().find(": not a terminal device"), std::string::npos);
   for (int column = 0; column < kScreenColumns; ++column) system.screen.cells.Write(kScreenRows - 1, column, Cell{});
   KickTransmitters(system);
   EXPECT_EQ(row(), std::string(kScreenColumns, ' '));
@@ -442,6 +446,74 @@ TEST(MissingDevice, NoneIsAbsentWithoutANotice) {
   KickTransmitters(*sys);
   EXPECT_FALSE(PortPresent(*sys, 0));
   EXPECT_EQ(sys->screen.cells.Read(kScreenRows - 1, 1).character, ' ');
+}
+
+std::string BottomRow(System& system) {
+  std::string text;
+  for (int column = 0; column < kScreenColumns; ++column)
+    text += static_cast<char>(system.screen.cells.Read(kScreenRows - 1, column).character);
+  return text;
+}
+
+// Both ports absent: each keeps its reason; when the row is too short the
+// paths give way from the left.
+struct BothAbsentCase {
+  const char* name;
+  const char* com1_path;
+  const char* com2_path;
+  const char* expected;
+};
+
+class BothAbsentNotice : public ::testing::TestWithParam<BothAbsentCase> {};
+
+TEST_P(BothAbsentNotice, KeepsBothReasons) {
+  TestSystem sys;
+  System& system = *sys;
+  const BothAbsentCase& c = GetParam();
+  for (int port = 0; port < 2; ++port) {
+    SerialPort& p = system.serial.port[port];
+    std::snprintf(p.device_path, sizeof p.device_path, "%s", port == 0 ? c.com1_path : c.com2_path);
+    std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", port == 0 ? "Permission denied" : "busy");
+  }
+  ShowLineNotice(system, 0, LineNotice::kAbsent);
+  std::string row = BottomRow(system);
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BothAbsentNotice,
+    ::testing::Values(
+        BothAbsentCase{"ShortPathsWhole", "/dev/ttyS0", "/dev/ttyUSB1",
+                       " COM1 absent: /dev/ttyS0: Permission denied  COM2 absent: /dev/ttyUSB1: busy"},
+        BothAbsentCase{"LongPathsCutFromTheLeft", "/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0",
+                       "/dev/serial/by-id/usb-Prolific_PL2303-if00-port0",
+                       " COM1 absent: ...f00-port0: Permission denied  COM2 absent: ...if00-port0: busy"},
+        BothAbsentCase{"OnlyTheLongOneGivesWay", "/dev/ttyS0",
+                       "/dev/serial/by-id/usb-Prolific_Technology_PL2303_Serial-if00-port0",
+                       " COM1 absent: /dev/ttyS0: Permission denied  COM2 absent: ...l-if00-port0: busy"}),
+    [](const ::testing::TestParamInfo<BothAbsentCase>& case_info) { return std::string(case_info.param.name); });
+
+// A port named on the command line alone: the other is not opened, since
+// opening a port raises its DTR and RTS.
+TEST(DefaultDevice, TheOtherPortStaysClosedWhenOneIsNamed) {
+  unsetenv("PELIOTRE_COM1");
+  unsetenv("PELIOTRE_COM2");
+  for (int named = 0; named < 2; ++named) {
+    TestSystem sys;
+    ConfigurePortDevice(*sys, named, "loopback");
+    InstallPorts(*sys);
+    EXPECT_TRUE(PortPresent(*sys, named));
+    EXPECT_STREQ(sys->serial.port[named ^ 1].device_path, "none") << "named COM" << named + 1;
+    EXPECT_FALSE(PortPresent(*sys, named ^ 1));
+    UninstallPorts(*sys);
+  }
+  setenv("PELIOTRE_COM2", "loopback", 1);
+  TestSystem sys;
+  InstallPorts(*sys);
+  EXPECT_STREQ(sys->serial.port[0].device_path, "none");
+  EXPECT_TRUE(PortPresent(*sys, 1));
+  UninstallPorts(*sys);
+  unsetenv("PELIOTRE_COM2");
 }
 
 TEST(DeviceGone, SaysSoAndReopensWithSettingsAppliedNothingLost) {

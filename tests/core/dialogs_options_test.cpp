@@ -6,6 +6,7 @@
 #include "core/command_dispatch.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
+#include "support/case_names.h"
 #include "serial/serial_fixture.h"
 
 namespace peliotre {
@@ -63,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // "3" is no answer: it beeps and the question stays
                       FlagCase{'H', "31", &Options::lf_add, false, true},
                       // a function key's letter is no answer either
-                      FlagCase{'H', std::string{0x1C, 'O', '1'}, &Options::lf_add, false, true}));
+                      FlagCase{'H', std::string{0x1C, 'O', '1'}, &Options::lf_add, false, true}),
+    [](const ::testing::TestParamInfo<FlagCase>& case_info) {
+      return std::string(1, case_info.param.letter) + "_" + testing::CaseName(case_info.param.answers);
+    });
 
 TEST_F(Dialogs, ANonAnswerBeepsAndTheQuestionStays) {
   Command("J3" + std::string{kUp, kEnter});  // Up from the first wraps to "No"
@@ -149,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowSetting,
                          ::testing::Values(FlowCase{"12", 1, false, 0x0200}, FlowCase{"21", 0, true, 0x0100},
                                            FlowCase{"1" + std::string{kEsc}, 0, false, 0},
                                            FlowCase{"2" + std::string{kEsc}, 0, false, 0},
-                                           FlowCase{std::string{kEsc}, 0, false, 0}));
+                                           FlowCase{std::string{kEsc}, 0, false, 0}),
+                         [](const ::testing::TestParamInfo<FlowCase>& case_info) {
+                           return "Keys" + testing::CaseName(case_info.param.answers);
+                         });
 
 TEST_F(Dialogs, FlowSettingBackToComOneClearsItsBit) {
   Command("T12");

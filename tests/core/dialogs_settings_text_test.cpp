@@ -4,6 +4,7 @@
 
 #include "core/line_settings_text.h"
 #include "core/system.h"
+#include "support/case_names.h"
 #include "support/test_platform.h"
 
 namespace peliotre {
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"C8,", false, 0x4C, 8, 0},
                       TextCase{"C8 ", false, 0x4C, 8, 0},
                       TextCase{"c8", false, 0x4C, 8, 0},  // upper case only
-                      TextCase{"S1,S3", false, 0x4C, 8, 0}));
+                      TextCase{"S1,S3", false, 0x4C, 8, 0}),
+    [](const ::testing::TestParamInfo<TextCase>& case_info) { return testing::CaseName(case_info.param.text); });
 
 struct StatusCase {
   LineSettings line;
@@ -75,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusString,
                                            StatusCase{LineSettings{0x4C, 1, 1}, "B75  -C8-S1-PNO-XH\r\n"},
                                            StatusCase{LineSettings{0x4D, 12, 1}, "B11520C8-S1-PNO-XY\r\n"},
                                            // an index outside the table keeps the baud positions
-                                           StatusCase{LineSettings{0x4C, 0, 0}, "B1200-C8-S1-PNO-XN\r\n"}));
+                                           StatusCase{LineSettings{0x4C, 0, 0}, "B1200-C8-S1-PNO-XN\r\n"}),
+                         [](const ::testing::TestParamInfo<StatusCase>& case_info) {
+                           std::string text = case_info.param.expected;
+                           return testing::CaseName(text.substr(0, text.size() - 2));
+                         });
 
 TEST(SettingsTextModes, CheckChangesNothingAndApplyToPortProgramsAndStores) {
   testing::TestSystem system;

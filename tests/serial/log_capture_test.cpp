@@ -147,6 +147,8 @@ TEST_F(LogTest, AFailedWriteClosesTheLogAndKeepsWhatWasWritten) {
   EXPECT_FALSE(sys().log.log_open);
   EXPECT_FALSE(sys().slots.IsOpen(slot::kLog));
   EXPECT_EQ(dir().Read("FULL.LOG"), "0123456789");
+  // The bottom row says which file closed and why.
+  EXPECT_EQ(f.Row(kScreenRows - 1).rfind(" log closed: FULL.LOG: File too large", 0), 0u) << f.Row(kScreenRows - 1);
 }
 
 TEST_F(LogTest, CaptureGoesToItsPortsSlotUnlessPaused) {

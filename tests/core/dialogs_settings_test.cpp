@@ -4,6 +4,7 @@
 
 #include "core/command_dispatch.h"
 #include "core/system.h"
+#include "support/case_names.h"
 #include "serial/serial_fixture.h"
 #include "serial/terminal_mode.h"
 
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"412" "41" + std::string{kEsc}, LineSettings{0x7C, 8, 0}},  // keeps even
                       ItemCase{"412" "42", LineSettings{0x6C, 8, 0}},       // off, the even bit kept
                       ItemCase{"52", LineSettings{0xCC, 8, 0}},             // 2 stop bits
-                      ItemCase{"9" "52", LineSettings{0xCC, 8, 0}}));       // another key shows it again
+                      ItemCase{"9" "52", LineSettings{0xCC, 8, 0}}),        // another key shows it again
+    [](const ::testing::TestParamInfo<ItemCase>& case_info) {
+      return "Keys" + testing::CaseName(case_info.param.answers);
+    });
 
 TEST_F(SettingsDialog, EscDiscardsEveryChange) {
   int configured = f.line(0).configure_count;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/system.h"
+#include "support/case_names.h"
 #include "support/test_platform.h"
 
 namespace peliotre {
@@ -146,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{FilePurpose::kProgramStart, "TEST.PRG", true},
                       NameCase{FilePurpose::kProgramStart, "TEST", false},
                       NameCase{FilePurpose::kProgramStart, std::string(54, 'P') + "*", true},
-                      NameCase{FilePurpose::kTextUpload, "NOTES.TXT", false}));
+                      NameCase{FilePurpose::kTextUpload, "NOTES.TXT", false}),
+    [](const ::testing::TestParamInfo<NameCase>& case_info) {
+      return testing::CaseName(case_info.param.typed) + (case_info.param.refused ? "_Refused" : "_Taken");
+    });
 
 TEST_F(FileListTest, ProgramStartListsProgramsForTheDefaultPattern) {
   t.host.directory.Write("ALPHA.PRG", "");
