@@ -24,9 +24,7 @@ struct WaitCase {
   std::vector<std::string> lines;
   std::vector<PeerLine> peer;
   const char* outcome;
-  // Test time the run took. A time-out of n seconds counts n changes of the
-  // clock's seconds, the first of which may come at once.
-  unsigned min_ms, max_ms;
+  unsigned min_ms, max_ms;  // test time the run took
 };
 
 class Waits : public LineScriptTest, public ::testing::WithParamInterface<WaitCase> {};
@@ -53,29 +51,29 @@ std::vector<PeerLine> EverySecond(int port, unsigned seconds) {
 
 const WaitCase kWaitCases[] = {
     {"waitw_text_in_separate_turns", {"WAITW \"#10,OK\""}, {{100, 0, "O"}, {300, 0, "K"}}, "yes.", 300, 600},
-    {"waitw_silent_peer_times_out", {"WAITW \"#5,OK\""}, {}, ".", 3000, 5100},
-    {"waitw_pattern_taken_literally", {"WAITW \"#3,OK#13_\""}, {{100, 0, "OK\r"}}, ".", 1000, 3100},
+    {"waitw_silent_peer_times_out", {"WAITW \"#5,OK\""}, {}, ".", 4000, 5100},
+    {"waitw_pattern_taken_literally", {"WAITW \"#3,OK#13_\""}, {{100, 0, "OK\r"}}, ".", 2000, 3100},
     {"waitw_literal_escape_text_found", {"WAITW \"#3,OK#13_\""}, {{100, 0, "xOK#13_"}}, "yes.", 100, 600},
     {"waitw_comma_in_pattern", {"WAITW \"#3,a,b\""}, {{0, 0, "xa,b"}}, "yes.", 0, 500},
     {"waitw_time_out_zero_still_matches_now", {"WAITW \"#3,A\"", "WAITW \"#0,A\""}, {{0, 0, "A"}}, "yes.", 0, 500},
     {"waitw_finds_the_same_text_again", {"WAITW \"#3,OK\"", "WAITW \"#3,OK\""}, {{0, 0, "OK"}}, "yes.", 0, 500},
-    {"waitw_after_inrst_waits_anew", {"WAITW \"#3,OK\"", "INRST", "WAITW \"#2,OK\""}, {{0, 0, "OK"}}, ".", 0, 2200},
+    {"waitw_after_inrst_waits_anew", {"WAITW \"#3,OK\"", "INRST", "WAITW \"#2,OK\""}, {{0, 0, "OK"}}, ".", 1000, 2200},
     {"waitw_without_pattern_skips", {"WAITW \"#3\""}, {}, ".", 0, 100},
-    {"waitw_reads_port1_only", {"WAITW \"#2,READY\""}, {{0, 1, "READY"}}, ".", 0, 2100},
+    {"waitw_reads_port1_only", {"WAITW \"#2,READY\""}, {{0, 1, "READY"}}, ".", 1000, 2100},
     {"waitwb_reads_port2", {"WAITWB \"#5,READY\""}, {{200, 1, "READY"}}, "yes.", 200, 600},
     {"wwaitw_digit_wildcards", {"WWAITW \"#3,CONNECT %%%%\""}, {{100, 0, "CONNECT 9600\r"}}, "yes.", 100, 600},
-    {"wwaitw_digits_refuse_letters", {"WWAITW \"#3,CONNECT %%%%\""}, {{100, 0, "CONNECT ABCD"}}, ".", 1000, 3100},
+    {"wwaitw_digits_refuse_letters", {"WWAITW \"#3,CONNECT %%%%\""}, {{100, 0, "CONNECT ABCD"}}, ".", 2000, 3100},
     {"wwaitwb_any_character", {"WWAITWB \"#3,L?GIN\""}, {{0, 1, "LOGIN:"}}, "yes.", 0, 500},
-    {"waitw_exact_takes_wildcards_as_text", {"WAITW \"#2,CONNECT %%%%\""}, {{0, 0, "CONNECT 9600"}}, ".", 0, 2100},
+    {"waitw_exact_takes_wildcards_as_text", {"WAITW \"#2,CONNECT %%%%\""}, {{0, 0, "CONNECT 9600"}}, ".", 1000, 2100},
     {"wait_event_after_quiet_time", {"WAIT \"5\""}, {{200, 0, "hello"}}, "yes.", 500, 900},
-    {"wait_silent_peer_times_out", {"WAIT \"5\""}, {}, ".", 3000, 5100},
+    {"wait_silent_peer_times_out", {"WAIT \"5\""}, {}, ".", 4000, 5100},
     {"waitb_event_of_port2", {"WAITB \"5\""}, {{200, 1, "hello"}}, "yes.", 500, 900},
-    {"wait_ignores_the_other_port", {"WAIT \"3\""}, {{200, 1, "hello"}}, ".", 1000, 3100},
-    {"wait_consumes_the_event", {"WAIT \"3\"", "WAIT \"2\""}, {{0, 0, "x"}}, ".", 400, 2600},
+    {"wait_ignores_the_other_port", {"WAIT \"3\""}, {{200, 1, "hello"}}, ".", 2000, 3100},
+    {"wait_consumes_the_event", {"WAIT \"3\"", "WAIT \"2\""}, {{0, 0, "x"}}, ".", 1300, 2600},
     {"wait_continuation_while_text_flows", {"RSSTI \"150\"", "WAIT \"3,C\""}, EverySecond(0, 6), "yes.", 7400, 8200},
-    {"wait_times_out_while_text_flows", {"RSSTI \"150\"", "WAIT \"3\""}, EverySecond(0, 6), ".", 1000, 3100},
+    {"wait_times_out_while_text_flows", {"RSSTI \"150\"", "WAIT \"3\""}, EverySecond(0, 6), ".", 2000, 3100},
     {"wait_event_before_it_started_is_not_taken", {"RSSTI \"0\"", "WAITW \"#3,x\"", "WAIT \"2\""}, {{0, 0, "x"}},
-     ".", 0, 2200},
+     ".", 1000, 2200},
     {"ifw_empty_text_skips", {"IFW \"OK\""}, {}, ".", 0, 100},
     {"ifw_decodes_escapes", {"WAIT \"2\"", "IFW \"OK#13_\""}, {{0, 0, "OK\r"}}, "yes.", 300, 600},
     {"ifw_finds_inside_the_text", {"WAIT \"2\"", "IFW \"ab\""}, {{0, 0, "xxab"}}, "yes.", 300, 600},

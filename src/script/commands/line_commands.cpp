@@ -111,6 +111,15 @@ int OneOfTwo(const System& system, uint8_t first, uint8_t second) {
   return -1;
 }
 
+// The script's time-out in seconds. The counter looks at the clock only
+// while a wait runs, so it first takes the seconds value of now: a time-out
+// of n seconds then ends after n - 1 to n seconds, never sooner.
+void StartWaitCounter(System& system, uint8_t seconds) {
+  SecondCounter& counter = system.script.wait_counter;
+  counter.last_seconds = system.platform.clock.TimeOfDay().second;
+  StartSecondCounter(counter, seconds);
+}
+
 }  // namespace
 
 void HandleSend(System& system) {
@@ -166,10 +175,10 @@ void HandleWait(System& system) {
     if (system.script.buffers.number_terminator == ',' && ByteAfterCursor(system, 1) == 'C') state.command_phase = 2;
     if (Checking(system)) return FinishCommand(system);
     text.reception_event = false;
-    StartSecondCounter(counter, static_cast<uint8_t>(seconds));
+    StartWaitCounter(system, static_cast<uint8_t>(seconds));
   }
   if (state.command_phase == 2 && text.activity) {
-    StartSecondCounter(counter, counter.limit);
+    StartWaitCounter(system, counter.limit);
     return;
   }
   if (PollSecondCounter(counter, system.platform.clock).expired) return SkipNext(system);
@@ -189,7 +198,7 @@ void HandleWaitw(System& system) {
     if (!ReadWaitPattern(system)) return CommandError(system);
     if (Checking(system) || system.script.buffers.token[0] == 0) return SkipNext(system);
     state.command_phase = 1;
-    StartSecondCounter(counter, static_cast<uint8_t>(timeout.value));
+    StartWaitCounter(system, static_cast<uint8_t>(timeout.value));
   }
   if (PollSecondCounter(counter, system.platform.clock).expired) return SkipNext(system);
   if (PatternFound(system)) FinishCommand(system);
