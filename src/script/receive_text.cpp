@@ -26,12 +26,14 @@ void AppendReceived(ReceiveText& text, uint8_t character) {
   }
   StoreSlot(text, slot, character);
   StoreSlot(text, (slot + 1) & kSlotMask, 0);
+  ++text.appended;
 }
 
 void DropReceivedFront(ReceiveText& text, unsigned n) {
   if (n > text.count) n = text.count;
   text.start = static_cast<uint16_t>((text.start + n) & kSlotMask);
   text.count = static_cast<uint16_t>(text.count - n);
+  ++text.edits;
 }
 
 void ClearReceived(ReceiveText& text) {
@@ -39,6 +41,23 @@ void ClearReceived(ReceiveText& text) {
   StoreSlot(text, text.start, 0);
   text.activity = false;
   text.reception_event = false;
+  ++text.edits;
+}
+
+unsigned SearchStart(const ReceiveText& text, const SearchMark& mark, unsigned pattern_length) {
+  if (!mark.valid || mark.edits != text.edits) return 0;
+  uint32_t fresh = text.appended - mark.appended;
+  unsigned first_fresh = fresh >= text.count ? 0 : text.count - fresh;
+  // Each pattern element matches one character, so a match is at most as
+  // long as the pattern's bytes.
+  unsigned reach = pattern_length > 0 ? pattern_length - 1 : 0;
+  return first_fresh > reach ? first_fresh - reach : 0;
+}
+
+void MarkSearched(const ReceiveText& text, SearchMark& mark) {
+  mark.appended = text.appended;
+  mark.edits = text.edits;
+  mark.valid = true;
 }
 
 void RestartSilence(System& system, int port) { ResetHundredthsTimer(ReceiveOf(system, port).silence); }

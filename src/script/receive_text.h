@@ -26,7 +26,22 @@ struct ReceiveText {
   bool reception_event = false;  // ReceptionEvent: the line fell silent
   uint16_t quiet_time = kDefaultQuietTime;  // QuietTime, 0..999 hundredths
   HundredthsTimer silence;
+  uint32_t appended = 0;  // characters ever appended (wraps)
+  uint32_t edits = 0;     // clears and removals from the front (wraps)
 };
+
+// A wait that searches the same pattern turn after turn need only look at
+// where a match could take in the characters appended since its last
+// search: the mark remembers how far that was.
+struct SearchMark {
+  uint32_t appended = 0;
+  uint32_t edits = 0;
+  bool valid = false;
+};
+
+// The first text index a search for a pattern of that many bytes must try.
+unsigned SearchStart(const ReceiveText& text, const SearchMark& mark, unsigned pattern_length);
+void MarkSearched(const ReceiveText& text, SearchMark& mark);
 
 // The received text from its oldest character, followed by a 0 byte; at
 // least 1,024 bytes may be read from it.

@@ -140,6 +140,7 @@ struct Script {
   InterruptTable interrupts;
   ReceiveText receive[2];
   SecondCounter wait_counter;  // the script's time-outs in seconds (WAIT, WAITW)
+  SearchMark wait_search;      // how far WAITW and WWAITW have searched
   MessageSink sink;
 };
 

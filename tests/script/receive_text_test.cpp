@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "script/parsing.h"
 #include "support/test_platform.h"
 
 namespace peliotre::testing {
@@ -63,6 +64,40 @@ TEST(ReceiveText, ClearEmptiesAndClearsTheFlags) {
   EXPECT_FALSE(text.activity);
   EXPECT_FALSE(text.reception_event);
   EXPECT_EQ(text.quiet_time, 80) << "the quiet time is the port's, not the text's";
+}
+
+// A wait searches only where new text can complete a match; it must find
+// exactly what a search of the whole text finds, also across a full buffer,
+// removals from the front and clears.
+TEST(ReceiveText, SearchFromTheMarkFindsWhatAFullSearchFinds) {
+  struct Pattern {
+    const char* text;
+    MatchMode mode;
+  };
+  const Pattern patterns[] = {{"abcab", MatchMode::kExact}, {"aab", MatchMode::kExact},
+                              {"c%%?b", MatchMode::kWildcard}, {"\\?a", MatchMode::kWildcard}};
+  for (const Pattern& pattern : patterns) {
+    SCOPED_TRACE(pattern.text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pattern.text);
+    unsigned length = static_cast<unsigned>(std::string(pattern.text).size());
+    ReceiveText text;
+    SearchMark mark;
+    uint32_t state = 12345;
+    for (unsigned i = 0; i < 5000; ++i) {
+      state = state * 1103515245 + 12345;
+      const char alphabet[] = "aabc19?";
+      AppendReceived(text, static_cast<uint8_t>(alphabet[(state >> 16) % 7]));
+      if (i % 1700 == 1699) DropReceivedFront(text, 300);
+      if (i == 3100) ClearReceived(text);
+      unsigned start = SearchStart(text, mark, length);
+      MarkSearched(text, mark);
+      bool whole = MatchPattern(bytes, ReceivedText(text), 0, pattern.mode);
+      bool from_mark = MatchPattern(bytes, ReceivedText(text), start, pattern.mode);
+      ASSERT_EQ(from_mark, whole) << i;
+      // A found pattern ends the wait; the next one starts afresh.
+      if (whole) mark.valid = false;
+    }
+  }
 }
 
 // The silence after a burst raises the event once it exceeds QuietTime.

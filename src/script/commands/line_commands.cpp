@@ -76,10 +76,24 @@ MatchMode MatchModeOf(uint8_t code) {
   return wildcard ? MatchMode::kWildcard : MatchMode::kExact;
 }
 
-bool PatternFound(System& system) {
+bool PatternFound(System& system, unsigned start = 0) {
   const ReceiveText& text = CommandText(system);
   if (ReceivedEmpty(text)) return false;
-  return MatchPattern(system.script.buffers.token, ReceivedText(text), 0, MatchModeOf(CurrentCommand(system)));
+  return MatchPattern(system.script.buffers.token, ReceivedText(text), start, MatchModeOf(CurrentCommand(system)));
+}
+
+// The wait's search of this turn: from where text appended since the last
+// one could complete a match, so that a line streaming into a full buffer
+// costs a few comparisons per character, not a scan of 1,023.
+bool WaitPatternFound(System& system) {
+  const ReceiveText& text = CommandText(system);
+  SearchMark& mark = system.script.wait_search;
+  const uint8_t* pattern = system.script.buffers.token;
+  unsigned length = 0;
+  while (length < kStringSize && pattern[length] != 0) ++length;
+  unsigned start = SearchStart(text, mark, length);
+  MarkSearched(text, mark);
+  return PatternFound(system, start);
 }
 
 // The pattern of WAITW and WWAITW after their time-out, into the TokenBuffer:
@@ -199,9 +213,10 @@ void HandleWaitw(System& system) {
     if (Checking(system) || system.script.buffers.token[0] == 0) return SkipNext(system);
     state.command_phase = 1;
     StartWaitCounter(system, static_cast<uint8_t>(timeout.value));
+    system.script.wait_search.valid = false;
   }
   if (PollSecondCounter(counter, system.platform.clock).expired) return SkipNext(system);
-  if (PatternFound(system)) FinishCommand(system);
+  if (WaitPatternFound(system)) FinishCommand(system);
 }
 
 void HandleIfw(System& system) {
