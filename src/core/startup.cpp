@@ -12,6 +12,7 @@
 #include "screen/video.h"
 #include "script/interpreter.h"
 #include "serial/log_capture.h"
+#include "script/receive_text.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -65,6 +66,7 @@ bool CommandTailFits(const char* tail) {
 }
 
 void RunStartup(System& system, const char* command_tail, SettingsTextApplier apply_settings) {
+  ResetReceiveTexts(system);
   ShowBanner(system);
   char program[kProgramNameSize];
   StartupProgramName(command_tail, program);

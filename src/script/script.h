@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/timers.h"
+#include "script/receive_text.h"
+
 namespace peliotre {
 
 // --- The program store -------------------------------------------------
@@ -104,11 +107,6 @@ struct InterruptTable {
   uint8_t return_kind[kInterruptKinds] = {};
 };
 
-// What the program sees of each port's received text. The receive buffer
-// itself comes with the line commands; the event already triggers A and B.
-struct ReceiveText {
-  bool reception_event = false;  // ReceptionEvent: the line fell silent
-};
 
 // Where the script's messages go. Without a writer they go to the screen;
 // the checker tool and tests install one.
@@ -163,6 +161,8 @@ struct Script {
   GosubStack gosub;
   InterruptTable interrupts;
   ReceiveText receive[2];
+  SecondCounter wait_counter;  // the script's time-outs in seconds (WAIT, WAITW)
+  SearchMark wait_search;      // how far WAITW and WWAITW have searched
   MessageSink sink;
   ReplyCollection reply;
   EmulatedPorts io_ports;
