@@ -84,7 +84,7 @@ void HandTypedKey(System& system, uint8_t key) {
   if (key == '\r') DisplayByte(system.screen, '\n');
 }
 
-void ProcessReceive(System& system, int port) {
+bool ProcessReceive(System& system, int port) {
   port &= 1;
   const int other = 1 - port;
   Options& options = system.options;
@@ -97,7 +97,7 @@ void ProcessReceive(System& system, int port) {
   if (got == kNoByte) {
     serial.transfer_io = transfer_io;
     if (options.program_running && hand_offs.program_idle) hand_offs.program_idle(system, port);
-    return;
+    return false;
   }
   uint8_t byte = static_cast<uint8_t>(got);
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
@@ -109,10 +109,20 @@ void ProcessReceive(System& system, int port) {
   if (hand_offs.log_byte) hand_offs.log_byte(system, port, byte, options.current_port != other);
   if (options.program_running && hand_offs.program_byte) hand_offs.program_byte(system, port, byte);
 
-  if (options.current_port == other) return;
-  if (options.program_running && options.receive_display_off) return;
-  if (byte == 0) return;
-  Show(system, byte);
+  if (options.current_port == other) return true;
+  if (options.program_running && options.receive_display_off) return true;
+  if (byte != 0) Show(system, byte);
+  return true;
+}
+
+void ProcessReceiveRun(System& system, int run) {
+  const uint8_t select = system.options.receive_select;
+  for (int i = 0; i < run; ++i) {
+    bool taken = false;
+    if (select != 1) taken |= ProcessReceive(system, 0);
+    if (select != 2) taken |= ProcessReceive(system, 1);
+    if (!taken) return;
+  }
 }
 
 uint8_t LastReceivedByte(const System& system, int port) { return system.serial.port[port & 1].last_received; }

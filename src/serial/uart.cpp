@@ -234,6 +234,38 @@ void Wake(SerialPort& p) {
   }
 }
 
+// A byte the main loop queued goes to the device from the main loop itself
+// when the line can take it and the I/O thread is not in a round: waking the
+// thread for it would cost the typed key a hop. false: the thread is needed
+// (it holds the lock, CTS is low, the device is busy or took only a part).
+bool TransmitNow(SerialPort& p) {
+  std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  SerialDevice& device = *p.device;
+  // Devices without a descriptor are read by the thread only when it is woken.
+  if (!p.present || p.masked || p.stopped || !device.IsOpen() || device.Fd() < 0) return false;
+  if (p.fifo_count != 0 || p.channel.transmit_count == 0) return p.channel.transmit_count == 0 && p.fifo_count == 0;
+  Round r{p};
+  r.modem_status = device.ModemStatus();
+  r.device_busy = device.OutputBusy();
+  if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
+  r.base_count = p.channel.receive_count;
+  do {
+    Interrupt(r, nullptr);
+  } while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo);
+  long n = device.Write(p.fifo, p.fifo_count);
+  if (n <= 0) return false;  // the thread retries, or finds the device gone
+  std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
+  p.fifo_count = static_cast<uint8_t>(p.fifo_count - n);
+  return p.fifo_count == 0 && p.channel.transmit_count == 0;
+}
+
+// The hand-over of queued bytes to the transmitter.
+void WakeTransmitter(SerialPort& p) {
+  if (!p.present) return;
+  if (p.served_by_caller || !TransmitNow(p)) Wake(p);
+}
+
 int PollTimeout(SerialPort& p, pollfd* device_poll) {
   SerialDevice& device = *p.device;
   device_poll->fd = -1;
@@ -495,7 +527,7 @@ void PutByte(System& system, int port, uint8_t byte) {
     ++ch.transmit_count;
   }
   p.transmit_requested = true;
-  Wake(p);
+  WakeTransmitter(p);
 }
 
 void Kick(System& system, int port) {
