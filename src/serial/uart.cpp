@@ -482,20 +482,13 @@ void RestartPort(System& system, int port) {
   AllowTransmit(system, port);
 }
 
-uint16_t GetByte(System& system, int port) {
+namespace {
+
+// What taking bytes from the receive ring sets off, once the count left is
+// known: the thread goes on reading after a stall, and the peer is let go on.
+void AfterTaking(System& system, int port, uint16_t count) {
   SerialPort& p = PortOf(system, port);
-  if (port == 0 && TransferRuns(system) && !system.serial.transfer_io) {
-    Kick(system, port);
-    return kNoByte;
-  }
   SerialChannel& ch = p.channel;
-  if (!p.present || ch.receive_count == 0) {
-    Kick(system, port);
-    return kNoByte;
-  }
-  uint8_t byte = ch.receive_ring[ch.receive_tail];
-  ch.receive_tail = static_cast<uint16_t>((ch.receive_tail + 1) % kReceiveRingSize);
-  uint16_t count = --ch.receive_count;
   // A full ring stops the thread reading; it goes on once there is room for
   // a few reads, not for every byte taken.
   bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.load(std::memory_order_relaxed) &&
@@ -515,7 +508,36 @@ uint16_t GetByte(System& system, int port) {
   }
   if (wake) Wake(p);
   Kick(system, port);
-  return byte;
+}
+
+bool ReceiveClosed(System& system, int port) {
+  return !PortOf(system, port).present || (port == 0 && TransferRuns(system) && !system.serial.transfer_io);
+}
+
+}  // namespace
+
+uint16_t GetByte(System& system, int port) {
+  uint8_t byte;
+  return GetBytes(system, port, &byte, 1) == 1 ? byte : kNoByte;
+}
+
+size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size) {
+  SerialChannel& ch = PortOf(system, port).channel;
+  size_t taken = ReceiveClosed(system, port) ? 0 : std::min<size_t>(size, ch.receive_count);
+  if (taken == 0) {
+    Kick(system, port);
+    return 0;
+  }
+  uint16_t tail = ch.receive_tail;
+  for (size_t i = 0; i < taken; ++i) {
+    bytes[i] = ch.receive_ring[tail];
+    tail = static_cast<uint16_t>((tail + 1) % kReceiveRingSize);
+  }
+  ch.receive_tail = tail;
+  // One update of the count shared with the thread for the whole run.
+  uint16_t count = static_cast<uint16_t>(ch.receive_count.fetch_sub(static_cast<uint16_t>(taken)) - taken);
+  AfterTaking(system, port, count);
+  return taken;
 }
 
 void PutByte(System& system, int port, uint8_t byte) {
