@@ -46,6 +46,7 @@ int ComposePortStatus(const System& system, int port, char* text, int size) {
   size_t length = std::strlen(path);
   constexpr size_t kPathShown = 24;  // long paths lose their beginning
   const char* shown = length > kPathShown ? path + length - kPathShown : path;
+  if (std::strcmp(path, "none") == 0) return std::snprintf(text, size, "COM%d none", port + 1);
   if (!p.present) return std::snprintf(text, size, "COM%d %s%s absent", port + 1, shown == path ? "" : "<", shown);
   char settings[21] = "B-----";
   BuildStatusString(p.stored, settings);
