@@ -302,7 +302,12 @@ void IoThread(SerialPort* port) {
   SerialPort& p = *port;
   while (p.running) {
     pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
-    int timeout = PollTimeout(p, &fds[1]);
+    int timeout;
+    {
+      // The main loop may hand bytes to the transmitter itself (TransmitNow).
+      std::lock_guard<std::mutex> lock(p.service_lock);
+      timeout = PollTimeout(p, &fds[1]);
+    }
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
