@@ -133,8 +133,8 @@ int RunHostSession(const CommandLine& line) {
     std::fprintf(stderr, "peliotre: the program name is longer than %d characters\n", kProgramNameSize - 5);
     return 2;
   }
-  // The pacing pauses of the typed-key path are some microseconds long: the
-  // kernel's default timer slack (50 us) would stretch each of them.
+  // The short pauses of the clock (line pacing, ticks) should end when they
+  // are due: the kernel's default timer slack would add up to 50 us to each.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   bool keys_from_stdin = !line.headless || !isatty(STDIN_FILENO);
   SystemClock clock;
