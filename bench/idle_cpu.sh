@@ -1,29 +1,49 @@
 #!/bin/bash
-# Measures the CPU an idle PELIOTRE uses: started in a tmux terminal with
-# both ports on loopback, left alone for a while, then its user and system
-# time are read from /proc. Prints the share of one core.
+# Measures what an idle PELIOTRE costs: started in a tmux terminal with both
+# ports on loopback (and once more on a quiet pty line), left alone for a
+# while, then its CPU time and its wake-ups (context switches of all its
+# threads) are read from /proc. Target: 0 % of a core and 0 wake-ups a
+# second with nothing arriving.
 #   bench/idle_cpu.sh [path/to/peliotre] [seconds]
 set -euo pipefail
 binary="$(realpath "${1:-$(dirname "$0")/../build/src/peliotre}")"
 seconds="${2:-20}"
 work="$(mktemp -d)"
-session="peliotre-idle-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-cd "$work"
-tmux new-session -d -s "$session" -x 80 -y 25 "$binary --com1 loopback --com2 loopback"
-sleep 2
-pid="$(pgrep -n -f "$binary --com1 loopback" || true)"
-[ -n "$pid" ] || { echo "PELIOTRE did not start"; exit 1; }
+socket="peliotre-idle-$$"
+socat_pid=""
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+hz="$(getconf CLK_TCK)"
 
 ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz="$(getconf CLK_TCK)"
-start_ticks="$(ticks_of "$pid")"
-start_time="$(date +%s.%N)"
-sleep "$seconds"
-end_ticks="$(ticks_of "$pid")"
-end_time="$(date +%s.%N)"
+# All context switches of all threads: each is a sleep or a preemption.
+switches_of() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'; }
 
-awk -v t0="$start_ticks" -v t1="$end_ticks" -v s0="$start_time" -v s1="$end_time" -v hz="$hz" \
-  'BEGIN { cpu = (t1 - t0) / hz; wall = s1 - s0;
-           printf "idle CPU: %.3f s in %.1f s = %.3f%% of one core\n", cpu, wall, 100 * cpu / wall }'
+measure() {  # measure NAME ARGS...
+  local name=$1
+  shift
+  tmux -L "$socket" -f /dev/null new-session -d -s idle -x 80 -y 25 "cd '$work' && exec '$binary' $*"
+  sleep 2
+  local pid
+  pid="$(tmux -L "$socket" display -p -t idle '#{pane_pid}')"
+  local t0 s0 w0 t1 s1 w1
+  t0="$(ticks_of "$pid")"; s0="$(date +%s.%N)"; w0="$(switches_of "$pid")"
+  sleep "$seconds"
+  t1="$(ticks_of "$pid")"; s1="$(date +%s.%N)"; w1="$(switches_of "$pid")"
+  awk -v n="$name" -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v w0="$w0" -v w1="$w1" -v hz="$hz" \
+    'BEGIN { cpu = (t1 - t0) / hz; wall = s1 - s0;
+             printf "%-22s CPU %.3f s in %.1f s = %.3f%% of one core, %.2f wake-ups/s\n",
+                    n, cpu, wall, 100 * cpu / wall, (w1 - w0) / wall }'
+  tmux -L "$socket" kill-session -t idle 2>/dev/null || true
+  sleep 0.5
+}
+
+measure "loopback ports" --com1 loopback --com2 loopback
+socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
+socat_pid=$!
+sleep 0.5
+measure "quiet pty line" --com1 "$work/a" --com2 none

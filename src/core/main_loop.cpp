@@ -19,6 +19,11 @@ bool AnythingTimed(const System& system) {
   return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
 }
 
+// Received bytes one turn takes of each port while nothing counts time: a
+// run spares the turn's other steps for each byte, and stays short enough
+// that a typed key waits for no more than a few hundred bytes.
+constexpr int kReceiveRun = 256;
+
 // One interpreter step; true when a command finished, false when it waits
 // to be called again next turn.
 bool StepProgram(System& system) {
@@ -52,8 +57,7 @@ bool MainLoopTurn(System& system) {
   if (LineEditorSendStep(system)) return true;  // typed keys wait until the line is sent
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
-    if (system.options.receive_select != 1) ProcessReceive(system, 0);
-    if (system.options.receive_select != 2) ProcessReceive(system, 1);
+    ProcessReceiveRun(system, AnythingTimed(system) ? 1 : kReceiveRun);
     return program_moved || ReceiveWaiting(system);
   }
   if (key == key::kCommandPrefix) {

@@ -69,7 +69,18 @@ uint64_t SystemClock::Ticks() {
 }
 
 void SystemClock::Sleep(std::chrono::microseconds length) {
-  if (length.count() > 0) std::this_thread::sleep_for(length);
+  if (length.count() <= 0) return;
+  // The pacing of each sent byte (25 us) and the register waits are busy
+  // loops on the PC: a sleep that short comes back late (the wake-up alone
+  // takes tens of microseconds), so it is waited out on the clock.
+  constexpr auto kWaitedOut = std::chrono::microseconds(50);
+  if (length <= kWaitedOut) {
+    auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return;
+  }
+  std::this_thread::sleep_for(length);
 }
 
 bool SystemClock::SetDate(const DosDate& date) {

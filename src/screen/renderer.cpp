@@ -138,6 +138,11 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
       for (short foreground = 0; foreground < 8; ++foreground)
         init_pair(static_cast<short>(1 + foreground + 8 * background), foreground, background);
   }
+  // Until ncurses has once come back from endwin it flushes its output at
+  // every cursor move, a write() per row; one round trip here makes each
+  // frame a single write.
+  endwin();
+  doupdate();
   cursor_style_ = TerminfoString("Ss");
   cursor_reset_ = TerminfoString("Se");
   RegisterTerminfoKeys();
@@ -190,6 +195,8 @@ void TerminalRenderer::CheckSize() {
   if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resizeterm(size.ws_row, size.ws_col);
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
+  status_row_ = !too_small_ && LINES > kScreenRows && status_source_ != nullptr;
+  drawn_status_[0] = 0;
   if (too_small_) {
     DrawNotice();
     return;
@@ -273,16 +280,51 @@ void TerminalRenderer::PlaceCursor(const CellStore& cells) {
   move(row, column);
 }
 
+void TerminalRenderer::SetStatusSource(StatusSource source, void* context) {
+  status_source_ = source;
+  status_context_ = context;
+  size_changed.store(true);  // whether there is a status row is decided with the size
+}
+
+bool TerminalRenderer::StatusChanged() {
+  if (!status_row_) return false;
+  int width = COLS + 1 < static_cast<int>(sizeof status_) ? COLS + 1 : static_cast<int>(sizeof status_);
+  status_source_(status_context_, status_, width);
+  return std::strcmp(status_, drawn_status_) != 0;
+}
+
+void TerminalRenderer::DrawStatusRow() {
+  attrset(A_REVERSE);
+  mvaddnstr(kScreenRows, 0, status_, COLS);
+  clrtoeol();
+  attrset(A_NORMAL);
+  std::snprintf(drawn_status_, sizeof drawn_status_, "%s", status_);
+}
+
+int TerminalRenderer::FrameDueInMs() const {
+  if (!frame_owed_) return -1;
+  auto left = kFrameInterval - (std::chrono::steady_clock::now() - last_draw_);
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 void TerminalRenderer::Render(const CellStore& cells, bool force) {
   if (!open_ || suspended_) return;
-  // The cheap tests first: this runs on every main-loop turn while data streams.
+  // The cheap tests first: this runs every few main-loop turns while data streams.
   bool resized = size_changed.load();
-  if (!resized && !redraw_all_ && cells.generation() == drawn_generation_) return;
+  bool cells_changed = resized || redraw_all_ || cells.generation() != drawn_generation_;
+  if (!cells_changed && !status_row_) return;
   auto now = std::chrono::steady_clock::now();
-  if (!force && !resized && !redraw_all_ && now - last_draw_ < kFrameInterval) return;
+  if (!force && !resized && !redraw_all_ && now - last_draw_ < kFrameInterval) {
+    frame_owed_ = true;
+    return;
+  }
+  frame_owed_ = false;
   set_term(terminal_);
   if (size_changed.exchange(false)) CheckSize();
   if (too_small_) return;
+  bool status_changed = StatusChanged();
+  if (!cells_changed && !status_changed && !redraw_all_) return;
   for (int row = 0; row < kScreenRows; ++row) {
     bool changed = redraw_all_;
     for (int column = 0; column < kScreenColumns && !changed; ++column)
@@ -291,6 +333,7 @@ void TerminalRenderer::Render(const CellStore& cells, bool force) {
     for (int column = 0; column < kScreenColumns; ++column) drawn_[row][column] = cells.Read(row, column);
     DrawRow(cells, row);
   }
+  if (status_changed || (status_row_ && redraw_all_)) DrawStatusRow();
   PlaceCursor(cells);
   wnoutrefresh(stdscr);
   doupdate();

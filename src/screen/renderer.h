@@ -30,9 +30,19 @@ class TerminalRenderer {
   // Hands the terminal to a child program and takes it back.
   void Suspend();
   void Resume();
-  // Draws what changed since the last call. Unforced calls are limited to
-  // about 60 a second; force draws now.
+  // Draws what changed since the last call as one frame. Unforced calls are
+  // limited to about 60 frames a second: one that comes too early owes the
+  // frame, which FrameDueInMs tells the idle wait. force draws now.
   void Render(const CellStore& cells, bool force);
+  // Milliseconds until the owed frame is due (0: now), -1 when none is owed.
+  int FrameDueInMs() const;
+
+  // Fills text (size bytes, NUL-terminated) with the status line's words.
+  using StatusSource = void (*)(void* context, char* text, int size);
+  // The row under the 80x25 screen, when the terminal has one, shows what
+  // the source says; it is asked at most once a frame.
+  void SetStatusSource(StatusSource source, void* context);
+  bool has_status_row() const { return status_row_; }
 
   bool is_open() const { return open_; }
   // The terminal is smaller than 80x25 and shows a notice instead.
@@ -43,6 +53,8 @@ class TerminalRenderer {
   void DrawNotice();
   void DrawRow(const CellStore& cells, int row);
   void PlaceCursor(const CellStore& cells);
+  bool StatusChanged();
+  void DrawStatusRow();
   short PairFor(uint8_t attribute) const;
   void WriteControl(const char* sequence);
 
@@ -62,6 +74,12 @@ class TerminalRenderer {
   bool style_pending_ = false;
   uint32_t drawn_generation_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
+  bool frame_owed_ = false;
+  bool status_row_ = false;
+  StatusSource status_source_ = nullptr;
+  void* status_context_ = nullptr;
+  char status_[256] = "";
+  char drawn_status_[256] = "";
   Cell drawn_[kScreenRows][kScreenColumns]{};
 };
 

@@ -84,25 +84,23 @@ void HandTypedKey(System& system, uint8_t key) {
   if (key == '\r') DisplayByte(system.screen, '\n');
 }
 
-void ProcessReceive(System& system, int port) {
-  port &= 1;
+namespace {
+
+// A byte taken from the port's receive ring: repeated, logged, handed to a
+// program and shown.
+void HandleReceivedByte(System& system, int port, uint8_t byte) {
   const int other = 1 - port;
   Options& options = system.options;
   SerialPorts& serial = system.serial;
   const ReceiveHandOffs& hand_offs = serial.hand_offs;
 
-  bool transfer_io = serial.transfer_io;
-  serial.transfer_io = false;
-  uint16_t got = GetByte(system, port);
-  if (got == kNoByte) {
-    serial.transfer_io = transfer_io;
-    if (options.program_running && hand_offs.program_idle) hand_offs.program_idle(system, port);
-    return;
-  }
-  uint8_t byte = static_cast<uint8_t>(got);
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
-  if (options.repeat_on) SendByte(system, other, byte);
-  serial.transfer_io = transfer_io;
+  if (options.repeat_on) {
+    bool transfer_io = serial.transfer_io;
+    serial.transfer_io = false;
+    SendByte(system, other, byte);
+    serial.transfer_io = transfer_io;
+  }
 
   serial.port[port].last_received = byte;
   serial.logging_byte = byte;
@@ -111,8 +109,49 @@ void ProcessReceive(System& system, int port) {
 
   if (options.current_port == other) return;
   if (options.program_running && options.receive_display_off) return;
-  if (byte == 0) return;
-  Show(system, byte);
+  if (byte != 0) Show(system, byte);
+}
+
+}  // namespace
+
+bool ProcessReceive(System& system, int port) {
+  port &= 1;
+  SerialPorts& serial = system.serial;
+  bool transfer_io = serial.transfer_io;
+  serial.transfer_io = false;
+  uint16_t got = GetByte(system, port);
+  serial.transfer_io = transfer_io;
+  if (got == kNoByte) {
+    if (system.options.program_running && serial.hand_offs.program_idle) serial.hand_offs.program_idle(system, port);
+    return false;
+  }
+  HandleReceivedByte(system, port, static_cast<uint8_t>(got));
+  return true;
+}
+
+void ProcessReceiveRun(System& system, int run) {
+  const uint8_t select = system.options.receive_select;
+  if (run <= 1) {
+    if (select != 1) ProcessReceive(system, 0);
+    if (select != 2) ProcessReceive(system, 1);
+    return;
+  }
+  // Each port's run is taken from its ring at once, then handled one byte
+  // of each port in turn, as that many turns of one byte would.
+  constexpr int kMaxRun = 256;
+  if (run > kMaxRun) run = kMaxRun;
+  uint8_t bytes[2][kMaxRun];
+  size_t taken[2] = {0, 0};
+  SerialPorts& serial = system.serial;
+  bool transfer_io = serial.transfer_io;
+  serial.transfer_io = false;
+  for (int port = 0; port < 2; ++port)
+    if (select != port + 1) taken[port] = GetBytes(system, port, bytes[port], static_cast<size_t>(run));
+  serial.transfer_io = transfer_io;
+  for (size_t i = 0; i < taken[0] || i < taken[1]; ++i) {
+    if (i < taken[0]) HandleReceivedByte(system, 0, bytes[0][i]);
+    if (i < taken[1]) HandleReceivedByte(system, 1, bytes[1][i]);
+  }
 }
 
 uint8_t LastReceivedByte(const System& system, int port) { return system.serial.port[port & 1].last_received; }

@@ -236,6 +236,38 @@ void Wake(SerialPort& p) {
   }
 }
 
+// A byte the main loop queued goes to the device from the main loop itself
+// when the line can take it and the I/O thread is not in a round: waking the
+// thread for it would cost the typed key a hop. false: the thread is needed
+// (it holds the lock, CTS is low, the device is busy or took only a part).
+bool TransmitNow(SerialPort& p) {
+  std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  SerialDevice& device = *p.device;
+  // Devices without a descriptor are read by the thread only when it is woken.
+  if (!p.present || p.masked || p.stopped || !device.IsOpen() || device.Fd() < 0) return false;
+  if (p.fifo_count != 0 || p.channel.transmit_count == 0) return p.channel.transmit_count == 0 && p.fifo_count == 0;
+  Round r{p};
+  r.modem_status = device.ModemStatus();
+  r.device_busy = device.OutputBusy();
+  if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
+  r.base_count = p.channel.receive_count;
+  do {
+    Interrupt(r, nullptr);
+  } while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo);
+  long n = device.Write(p.fifo, p.fifo_count);
+  if (n <= 0) return false;  // the thread retries, or finds the device gone
+  std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
+  p.fifo_count = static_cast<uint8_t>(p.fifo_count - n);
+  return p.fifo_count == 0 && p.channel.transmit_count == 0;
+}
+
+// The hand-over of queued bytes to the transmitter.
+void WakeTransmitter(SerialPort& p) {
+  if (!p.present) return;
+  if (p.served_by_caller || !TransmitNow(p)) Wake(p);
+}
+
 int PollTimeout(SerialPort& p, pollfd* device_poll) {
   SerialDevice& device = *p.device;
   device_poll->fd = -1;
@@ -272,7 +304,12 @@ void IoThread(SerialPort* port) {
   SerialPort& p = *port;
   while (p.running) {
     pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
-    int timeout = PollTimeout(p, &fds[1]);
+    int timeout;
+    {
+      // The main loop may hand bytes to the transmitter itself (TransmitNow).
+      std::lock_guard<std::mutex> lock(p.service_lock);
+      timeout = PollTimeout(p, &fds[1]);
+    }
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
@@ -491,20 +528,13 @@ void RestartPort(System& system, int port) {
   AllowTransmit(system, port);
 }
 
-uint16_t GetByte(System& system, int port) {
+namespace {
+
+// What taking bytes from the receive ring sets off, once the count left is
+// known: the thread goes on reading after a stall, and the peer is let go on.
+void AfterTaking(System& system, int port, uint16_t count) {
   SerialPort& p = PortOf(system, port);
-  if (port == 0 && TransferRuns(system) && !system.serial.transfer_io) {
-    Kick(system, port);
-    return kNoByte;
-  }
   SerialChannel& ch = p.channel;
-  if (!p.present || ch.receive_count == 0) {
-    Kick(system, port);
-    return kNoByte;
-  }
-  uint8_t byte = ch.receive_ring[ch.receive_tail];
-  ch.receive_tail = static_cast<uint16_t>((ch.receive_tail + 1) % kReceiveRingSize);
-  uint16_t count = --ch.receive_count;
   // A full ring stops the thread reading; it goes on once there is room for
   // a few reads, not for every byte taken.
   bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.load(std::memory_order_relaxed) &&
@@ -524,7 +554,36 @@ uint16_t GetByte(System& system, int port) {
   }
   if (wake) Wake(p);
   Kick(system, port);
-  return byte;
+}
+
+bool ReceiveClosed(System& system, int port) {
+  return !PortOf(system, port).present || (port == 0 && TransferRuns(system) && !system.serial.transfer_io);
+}
+
+}  // namespace
+
+uint16_t GetByte(System& system, int port) {
+  uint8_t byte;
+  return GetBytes(system, port, &byte, 1) == 1 ? byte : kNoByte;
+}
+
+size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size) {
+  SerialChannel& ch = PortOf(system, port).channel;
+  size_t taken = ReceiveClosed(system, port) ? 0 : std::min<size_t>(size, ch.receive_count);
+  if (taken == 0) {
+    Kick(system, port);
+    return 0;
+  }
+  uint16_t tail = ch.receive_tail;
+  for (size_t i = 0; i < taken; ++i) {
+    bytes[i] = ch.receive_ring[tail];
+    tail = static_cast<uint16_t>((tail + 1) % kReceiveRingSize);
+  }
+  ch.receive_tail = tail;
+  // One update of the count shared with the thread for the whole run.
+  uint16_t count = static_cast<uint16_t>(ch.receive_count.fetch_sub(static_cast<uint16_t>(taken)) - taken);
+  AfterTaking(system, port, count);
+  return taken;
 }
 
 void PutByte(System& system, int port, uint8_t byte) {
@@ -536,7 +595,7 @@ void PutByte(System& system, int port, uint8_t byte) {
     ++ch.transmit_count;
   }
   p.transmit_requested = true;
-  Wake(p);
+  WakeTransmitter(p);
 }
 
 void Kick(System& system, int port) {

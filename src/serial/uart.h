@@ -1,5 +1,6 @@
 #pragma once
 // The UART driver of COM1 and COM2. Ports are numbered 0 (COM1) and 1 (COM2).
+#include <cstddef>
 #include <cstdint>
 
 #include "serial/line_settings.h"
@@ -51,6 +52,9 @@ void RestartPort(System& system, int port);
 // The next received byte, or kNoByte. On COM1 nothing arrives while a
 // background transfer runs unless the caller is the transfer (TransferIo).
 uint16_t GetByte(System& system, int port);
+// Up to size received bytes at once, as that many GetByte calls would take
+// them; the count taken (0 where GetByte gives kNoByte).
+size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size);
 // Appends to the transmit ring; a full ring loses the byte.
 void PutByte(System& system, int port, uint8_t byte);
 // The paced send used by everyone (COM1 honours TransferIo as GetByte does).

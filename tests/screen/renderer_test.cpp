@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +30,107 @@ int InheritableDescriptorsOf(dev_t device, int except) {
   }
   closedir(dir);
   return count;
+}
+
+// A pty of a given size standing for the host terminal; what the renderer
+// writes can be read from the master side.
+struct PseudoTerminal {
+  explicit PseudoTerminal(int rows = 25, int columns = 80) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(terminal, TIOCSWINSZ, &size);
+    setenv("TERM", "xterm", 1);
+  }
+  ~PseudoTerminal() {
+    if (terminal >= 0) close(terminal);
+    if (master >= 0) close(master);
+  }
+  // Everything written so far, waiting up to wait_ms for the first bytes.
+  std::string Output(int wait_ms) {
+    std::string text;
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, text.empty() ? wait_ms : 20) > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+  }
+  int master = -1, terminal = -1;
+};
+
+Cell Letter(char letter) { return Cell{static_cast<uint8_t>(letter), 0x07}; }
+
+TEST(TerminalRenderer, AFrameTooEarlyIsOwedAndDrawnOnceDue) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0);
+  TerminalRenderer renderer;
+  ASSERT_TRUE(renderer.Open(pty.terminal, pty.terminal));
+  CellStore cells;
+  renderer.Render(cells, true);
+  pty.Output(200);
+  EXPECT_EQ(renderer.FrameDueInMs(), -1);
+
+  // Straight after a frame the next change waits: nothing goes out, and the
+  // idle wait learns when to come back.
+  cells.Write(2, 7, Letter('A'));
+  renderer.Render(cells, true);
+  cells.Write(3, 7, Letter('Q'));
+  renderer.Render(cells, false);
+  int due = renderer.FrameDueInMs();
+  EXPECT_GE(due, 1);
+  EXPECT_LE(due, 17);
+  std::string first = pty.Output(200);
+  EXPECT_NE(first.find('A'), std::string::npos);
+  EXPECT_EQ(first.find('Q'), std::string::npos);
+
+  EXPECT_EQ(renderer.FrameDueInMs(), 0);  // reading the output took longer than a frame
+  renderer.Render(cells, false);
+  EXPECT_NE(pty.Output(200).find('Q'), std::string::npos);
+  EXPECT_EQ(renderer.FrameDueInMs(), -1);
+
+  // Forced, a change is drawn at once however soon after the last frame.
+  cells.Write(4, 7, Letter('Y'));
+  renderer.Render(cells, true);
+  cells.Write(4, 7, Letter('Z'));
+  renderer.Render(cells, true);
+  EXPECT_NE(pty.Output(200).find('Z'), std::string::npos);
+  EXPECT_EQ(renderer.FrameDueInMs(), -1);
+
+  // Nothing changed: no frame is owed, so an idle wait has no time-out.
+  renderer.Render(cells, false);
+  EXPECT_EQ(renderer.FrameDueInMs(), -1);
+  renderer.Close();
+}
+
+void FixedStatus(void* context, char* text, int size) {
+  std::snprintf(text, static_cast<size_t>(size), "%s", static_cast<const char*>(context));
+}
+
+TEST(TerminalRenderer, TheRowUnderTheScreenShowsTheStatusOnlyWhenThereIsOne) {
+  struct Case {
+    int rows;
+    bool status_row;
+  };
+  for (Case c : {Case{25, false}, Case{26, true}, Case{40, true}}) {
+    SCOPED_TRACE(c.rows);
+    PseudoTerminal pty(c.rows, 80);
+    ASSERT_GE(pty.terminal, 0);
+    TerminalRenderer renderer;
+    ASSERT_TRUE(renderer.Open(pty.terminal, pty.terminal));
+    char status[] = "STATUS-WORDS";
+    renderer.SetStatusSource(FixedStatus, status);
+    CellStore cells;
+    renderer.Render(cells, true);
+    EXPECT_EQ(renderer.has_status_row(), c.status_row);
+    EXPECT_EQ(pty.Output(200).find("STATUS-WORDS") != std::string::npos, c.status_row);
+    renderer.Close();
+  }
 }
 
 TEST(TerminalRenderer, ItsCopiesOfTheTerminalAreClosedForChildPrograms) {
