@@ -134,6 +134,8 @@ void StopProgram(System& system) {
   state.advance_backward = false;
   system.options.key_hit = false;
   script.receive[0].reception_event = false;
+  script.timers.pause_slices = 0;
+  StartSecondCounter(script.timers.seconds, 0);
   system.options.receive_display_off = false;
   system.options.receive_select = 0;
   if (!script.loader.keep_data) {

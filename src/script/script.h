@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/timers.h"
+
 namespace peliotre {
 
 // --- The program store -------------------------------------------------
@@ -117,6 +119,13 @@ struct MessageSink {
   void* context = nullptr;
 };
 
+// The script's SecondCounter, shared by the commands that wait with a
+// time-out, and the slices left of a TIME pause.
+struct ScriptTimers {
+  SecondCounter seconds;
+  uint16_t pause_slices = 0;
+};
+
 struct LoaderState {
   LoadMode mode = LoadMode::kNormal;
   bool keep_data = false;        // load option R
@@ -141,6 +150,7 @@ struct Script {
   GosubStack gosub;
   InterruptTable interrupts;
   ReceiveText receive[2];
+  ScriptTimers timers;
   MessageSink sink;
 };
 

@@ -20,6 +20,18 @@ void HandleIntset(System& system);
 void HandleIntend(System& system);
 void HandleIntret(System& system);
 
+// Time commands.
+void HandleTime(System& system);
+void HandleSettime(System& system);
+void HandleAddtime(System& system);
+void HandleCmptime(System& system);
+void HandleSubtime(System& system);
+void HandleDisptime(System& system);
+void HandleWstime(System& system);
+void HandleWeek(System& system);
+void HandleSysdate(System& system);
+void HandleSystime(System& system);
+
 // MEM, WMEM and TIMEM lines: declarations that do nothing when executed.
 void HandleDeclaration(System& system);
 
