@@ -61,6 +61,9 @@ class DosFiles {
   // Free bytes on the drive of the current directory (function 36h).
   uint64_t FreeSpace() const;
   bool Exists(const char* name) const;
+  // Whether two names reach one existing file (names that differ only in
+  // case, or paths through different directories).
+  bool SameFile(const char* first, const char* second) const;
 
   // Matching entries in name order; false when none (DOS error 12h).
   bool FindFirst(const char* pattern, uint8_t attributes, FindRecord* record);

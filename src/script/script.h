@@ -3,8 +3,10 @@
 // Everything is fixed-size and lives for the whole run.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/timers.h"
+#include "platform/dos_files.h"
 
 namespace peliotre {
 
@@ -56,6 +58,24 @@ struct Memories {
   TimeValue times[kTimeMemoryCount] = {};
   uint8_t switches[12] = {};  // switch nn is bit 7 - nn % 8 of byte nn / 8
 };
+
+// The text of a string memory: up to its 0 byte, all 256 bytes without one.
+inline unsigned TextLength(const uint8_t* text) {
+  unsigned length = 0;
+  while (length < kStringSize && text[length] != 0) ++length;
+  return length;
+}
+// Stores length bytes (which may lie inside the target) as a string memory's
+// text; a full 256 bytes get no 0 byte.
+inline void StoreText(uint8_t* target, const uint8_t* source, unsigned length) {
+  if (length > kStringSize) length = kStringSize;
+  std::memmove(target, source, length);
+  if (length < kStringSize) target[length] = 0;
+  target[kStringSize] = 0;
+}
+inline void StoreMarker(uint8_t* target, const char* marker) {
+  StoreText(target, reinterpret_cast<const uint8_t*>(marker), static_cast<unsigned>(std::strlen(marker)));
+}
 
 // --- Parsing buffers -----------------------------------------------------
 
@@ -126,6 +146,12 @@ struct ScriptTimers {
   uint16_t pause_slices = 0;
 };
 
+// The directory search of FINDFF and FINDNF.
+struct DirectorySearch {
+  FindRecord record;
+  bool active = false;
+};
+
 struct LoaderState {
   LoadMode mode = LoadMode::kNormal;
   bool keep_data = false;        // load option R
@@ -151,6 +177,7 @@ struct Script {
   InterruptTable interrupts;
   ReceiveText receive[2];
   ScriptTimers timers;
+  DirectorySearch search;
   MessageSink sink;
 };
 

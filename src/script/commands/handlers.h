@@ -32,6 +32,35 @@ void HandleWeek(System& system);
 void HandleSysdate(System& system);
 void HandleSystime(System& system);
 
+// File commands.
+void HandleFildnst(System& system);
+void HandleFildnend(System& system);
+void HandleFildnoff(System& system);
+void HandleFildnon(System& system);
+void HandleFilwrtwm(System& system);
+void HandleBinwrtwm(System& system);
+void HandleFilupst(System& system);
+void HandleFilupend(System& system);
+void HandleFilrdwm(System& system);
+void HandleFilsc(System& system);
+void HandleMovfp(System& system);
+void HandleBinrdwm(System& system);
+void HandleFilsclb(System& system);
+void HandleFildel(System& system);
+void HandleFilren(System& system);
+void HandleFilcopy(System& system);
+void HandleFindff(System& system);
+void HandleFindnf(System& system);
+void HandleDskfree(System& system);
+void HandleFilta(System& system);
+void HandleFiltb(System& system);
+void HandleFiltc(System& system);
+void HandleFiltd(System& system);
+void HandleFilte(System& system);
+void HandleFiltf(System& system);
+void HandleFiltg(System& system);
+void HandleClose(System& system);
+
 // MEM, WMEM and TIMEM lines: declarations that do nothing when executed.
 void HandleDeclaration(System& system);
 
