@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "screen/video.h"
 #include "script/command_table.h"
@@ -16,8 +17,11 @@ namespace peliotre::testing {
 class CommandFamilyTest : public ScriptTest {
  protected:
   // Loads the program quietly, checked; it must be accepted and running.
-  void Start(std::initializer_list<std::string> lines) {
-    ASSERT_EQ(Load(Program(lines), LoadMode::kQuietChecked), 0) << messages;
+  void Start(std::initializer_list<std::string> lines) { Start(std::vector<std::string>(lines)); }
+  void Start(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    ASSERT_EQ(Load(text, LoadMode::kQuietChecked), 0) << messages;
     ASSERT_TRUE(running());
     messages.clear();
   }
@@ -28,8 +32,17 @@ class CommandFamilyTest : public ScriptTest {
   }
   // The loader's check pass refuses the program with the keyword's command error.
   void ExpectRefused(std::initializer_list<std::string> lines, const std::string& keyword) {
-    EXPECT_EQ(Load(Program(lines), LoadMode::kQuietChecked), 1);
+    ExpectRefused(std::vector<std::string>(lines), keyword);
+  }
+  void ExpectRefused(const std::vector<std::string>& lines, const std::string& keyword) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    EXPECT_EQ(Load(text, LoadMode::kQuietChecked), 1);
     EXPECT_NE(messages.find(keyword + "mistake is found in the command"), std::string::npos) << messages;
+  }
+  // Steps until the program stands on the line (or has stopped).
+  void StepTo(unsigned line, unsigned max = 100000) {
+    for (unsigned steps = 0; running() && pc() != line && steps < max; ++steps) Step();
   }
   // Steps until the program has left line, at most max steps; the steps taken.
   unsigned StepsOnLine(unsigned line, unsigned max = 100000) {
