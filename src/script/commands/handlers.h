@@ -32,6 +32,23 @@ void HandleWeek(System& system);
 void HandleSysdate(System& system);
 void HandleSystime(System& system);
 
+// Screen and keyboard commands.
+void HandleDisp(System& system);
+void HandlePrintwm(System& system);
+void HandlePrintm(System& system);
+void HandleInputwm(System& system);
+void HandleInputm(System& system);
+void HandleIfinkey(System& system);  // also TIMINKEY
+void HandleInkeyrst(System& system);
+void HandleLocate(System& system);
+void HandleCls(System& system);
+void HandleColor(System& system);
+void HandleWind(System& system);
+void HandleWinddsp(System& system);
+void HandleHpmenu(System& system);
+void HandleBz(System& system);
+void HandleStatus(System& system);
+
 // File commands.
 void HandleFildnst(System& system);
 void HandleFildnend(System& system);
