@@ -23,6 +23,8 @@ class CommandFamilyTest : public ScriptTest {
     for (const std::string& line : lines) text += line + "\r\n";
     ASSERT_EQ(Load(text, LoadMode::kQuietChecked), 0) << messages;
     ASSERT_TRUE(running());
+    // The key typed for a refused load's key wait is not the program's.
+    while (sys.host.keyboard.KeyWaiting()) sys.host.keyboard.ReadKey();
     messages.clear();
   }
   // Starts the program and runs it to its first END.

@@ -336,7 +336,7 @@ void HandleInputwm(System& system) {
     uint16_t value = system.script.buffers.number_value;
     length = value == 0 ? kDefaultInputLength : value > kLongestInput ? kLongestInput : value;
     if (system.script.buffers.number_terminator == ',') {
-      uint8_t option = ByteAtCursor(system);
+      uint8_t option = ByteAfterCursor(system);
       keep_text = option == 'C' || option == 'c';
     }
   }
