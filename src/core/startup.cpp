@@ -11,6 +11,7 @@
 #include "screen/display.h"
 #include "screen/video.h"
 #include "script/interpreter.h"
+#include "script/receive_text.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -64,6 +65,7 @@ bool CommandTailFits(const char* tail) {
 }
 
 void RunStartup(System& system, const char* command_tail, SettingsTextApplier apply_settings) {
+  ResetReceiveTexts(system);
   ShowBanner(system);
   char program[kProgramNameSize];
   StartupProgramName(command_tail, program);

@@ -22,6 +22,9 @@ struct System {
   explicit System(Platform& host)
       : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {
     serial.hand_offs.log_byte = LogReceivedByte;  // the log and the program captures
+    serial.hand_offs.program_restart = RestartSilence;  // a running program's received text
+    serial.hand_offs.program_byte = CaptureReceived;
+    serial.hand_offs.program_idle = CaptureNothing;
   }
   System(const System&) = delete;
   System& operator=(const System&) = delete;

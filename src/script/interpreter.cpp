@@ -134,8 +134,9 @@ void StopProgram(System& system) {
   state.advance_backward = false;
   system.options.key_hit = false;
   script.receive[0].reception_event = false;
-  script.timers.pause_slices = 0;
-  StartSecondCounter(script.timers.seconds, 0);
+  for (ReceiveText& receive : script.receive) receive.activity = false;
+  script.pause_slices = 0;
+  StartSecondCounter(script.wait_counter, 0);
   system.options.receive_display_off = false;
   system.options.receive_select = 0;
   if (!script.loader.keep_data) {

@@ -54,7 +54,7 @@ void CommonErrorReport(System& system) {
 
 void ResetForLoad(System& system) {
   Script& script = system.script;
-  for (ReceiveText& receive : script.receive) receive = ReceiveText{};
+  for (ReceiveText& receive : script.receive) ClearReceived(receive);
   StopProgram(system);
   script.state = ScriptState{};
   script.program.command_count = 0;

@@ -7,6 +7,7 @@
 
 #include "common/timers.h"
 #include "platform/dos_files.h"
+#include "script/receive_text.h"
 
 namespace peliotre {
 
@@ -126,24 +127,12 @@ struct InterruptTable {
   uint8_t return_kind[kInterruptKinds] = {};
 };
 
-// What the program sees of each port's received text. The receive buffer
-// itself comes with the line commands; the event already triggers A and B.
-struct ReceiveText {
-  bool reception_event = false;  // ReceptionEvent: the line fell silent
-};
 
 // Where the script's messages go. Without a writer they go to the screen;
 // the checker tool and tests install one.
 struct MessageSink {
   void (*write)(void* context, const char* text) = nullptr;
   void* context = nullptr;
-};
-
-// The script's SecondCounter, shared by the commands that wait with a
-// time-out, and the slices left of a TIME pause.
-struct ScriptTimers {
-  SecondCounter seconds;
-  uint16_t pause_slices = 0;
 };
 
 // The directory search of FINDFF and FINDNF.
@@ -176,7 +165,10 @@ struct Script {
   GosubStack gosub;
   InterruptTable interrupts;
   ReceiveText receive[2];
-  ScriptTimers timers;
+  // The script's SecondCounter: time-outs in seconds (WAIT, WAITW, TIMINKEY).
+  SecondCounter wait_counter;
+  SearchMark wait_search;  // how far WAITW and WWAITW have searched
+  uint16_t pause_slices = 0;  // what is left of a TIME pause, in quarter seconds
   DirectorySearch search;
   MessageSink sink;
 };

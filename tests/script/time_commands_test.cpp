@@ -227,20 +227,20 @@ TEST_F(TimeCommandsTest, TimeResetsTheSecondCounterWhenItEnds) {
   Start({"TIME \"A\"", "TIME \"0\"", "END \"0\""});
   for (const char* form : {"letter", "number"}) {
     SCOPED_TRACE(form);
-    script().timers.seconds.count = 4;
-    script().timers.seconds.expired = 1;
+    script().wait_counter.count = 4;
+    script().wait_counter.expired = 1;
     StepsOnLine(pc());
-    EXPECT_EQ(script().timers.seconds.count, 0);
-    EXPECT_EQ(script().timers.seconds.expired, 0);
+    EXPECT_EQ(script().wait_counter.count, 0);
+    EXPECT_EQ(script().wait_counter.expired, 0);
   }
 }
 
 TEST_F(TimeCommandsTest, StoppingAPauseClearsItsSlices) {
   Start({"TIME \"9\"", "END \"0\""});
   Step();
-  ASSERT_GT(script().timers.pause_slices, 0);
+  ASSERT_GT(script().pause_slices, 0);
   StopProgram(system());
-  EXPECT_EQ(script().timers.pause_slices, 0);
+  EXPECT_EQ(script().pause_slices, 0);
 }
 
 TEST_F(TimeCommandsTest, MalformedArgumentsAreRefusedByTheCheck) {

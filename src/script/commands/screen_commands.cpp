@@ -387,7 +387,7 @@ void HandleIfinkey(System& system) {
     TakeKey(system, memory);
     return FinishCommand(system);
   }
-  SecondCounter& counter = system.script.timers.seconds;
+  SecondCounter& counter = system.script.wait_counter;
   if (state.command_phase == 0) {
     if (ByteAtCursor(system) != ',') return CommandError(system);
     MoveCursor(system, 1);

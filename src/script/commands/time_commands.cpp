@@ -47,7 +47,7 @@ bool ReadNumericTarget(System& system, uint8_t* memory) {
 }
 
 void ResetSecondCounter(System& system) {
-  SecondCounter& counter = system.script.timers.seconds;
+  SecondCounter& counter = system.script.wait_counter;
   StartSecondCounter(counter, counter.limit);
 }
 
@@ -305,8 +305,7 @@ bool IsUpperLetter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 
 void HandleTime(System& system) {
   ScriptState& state = system.script.state;
-  ScriptTimers& timers = system.script.timers;
-  if (state.command_phase == 0) {
+    if (state.command_phase == 0) {
     unsigned argument = state.argument_cursor + 1u;
     uint8_t first = ArgumentByte(system, argument);
     bool hex_number = first == 'H' && ArgumentByte(system, argument + 1) != 0;
@@ -322,15 +321,15 @@ void HandleTime(System& system) {
     uint16_t seconds = system.script.buffers.number_value;
     if (seconds > 255) return CommandError(system);
     if (Checking(system)) return FinishCommand(system);
-    timers.pause_slices = seconds == 0 ? 2 : static_cast<uint16_t>(4 * seconds);
+    system.script.pause_slices = seconds == 0 ? 2 : static_cast<uint16_t>(4 * seconds);
     state.command_phase = 1;
   }
-  if (timers.pause_slices == 0) {
+  if (system.script.pause_slices == 0) {
     ResetSecondCounter(system);
     return FinishCommand(system);
   }
   ClockPause(system.platform.clock, kPauseSliceHundredths);
-  --timers.pause_slices;
+  --system.script.pause_slices;
 }
 
 void HandleSettime(System& system) {
