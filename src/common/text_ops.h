@@ -29,6 +29,13 @@ bool SubstringSearch(const uint8_t* pattern, size_t pattern_length, const uint8_
 bool SubstringSearch(const char* pattern, const char* text, size_t* after);
 
 inline bool IsDecimalDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+inline bool IsHexDigit(uint8_t byte) {
+  return IsDecimalDigit(byte) || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
+}
+// a..z as A..Z; every other byte as itself.
+inline uint8_t UpperCaseLetter(uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 0x20) : byte;
+}
 
 // Shift-JIS lead bytes: by the DOS double-byte table (here the fixed table
 // of code page 932), and by the fixed ranges 81h..9Fh, E0h..FFh.
@@ -43,6 +50,9 @@ struct NumberText {
 };
 void FiveDecimalDigits(NumberText& number, uint16_t value);
 void FourHexDigits(NumberText& number, uint16_t value);
+// The value in decimal without leading zeros but with at least min_digits
+// digits (1 to 5), followed by a NUL, into out (6 bytes); the digits written.
+unsigned DecimalText(uint16_t value, unsigned min_digits, uint8_t* out);
 
 // The command tail (up to its CR or NUL) without blanks, at most n characters;
 // another stop byte also ends it. 0 complete, 1 no tail, 2 too long. The

@@ -20,8 +20,6 @@ uint8_t Fail(System& system) {
   return 1;
 }
 
-bool IsHexDigit(uint8_t c) { return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
 bool CommandIs(const System& system, std::initializer_list<CommandCode> codes) {
   for (CommandCode code : codes) {
@@ -42,7 +40,7 @@ int ScanNumber(System& system, const uint8_t* text, NumberMode mode, uint16_t* v
     uint8_t c = text[i];
     if (hex ? IsHexDigit(c) : IsDecimalDigit(c)) {
       if (count == limit) return -1;
-      digits[count++] = UpperCase(c);
+      digits[count++] = UpperCaseLetter(c);
       ++i;
       continue;
     }
@@ -437,6 +435,17 @@ uint8_t ReadStringRef(System& system, uint8_t* memory) {
   if (number < 1 || number > kStringMemoryCount) return Fail(system);
   *memory = static_cast<uint8_t>(number - 1);
   RewriteReference(system, start, state.argument_cursor - start, static_cast<uint16_t>(*memory * kStringSize));
+  return 0;
+}
+
+uint8_t ReadNamedNumericMemory(System& system, uint8_t* memory, uint8_t* terminator) {
+  if (IsResolvedMark(ArgumentByte(system, system.script.state.argument_cursor))) return Fail(system);
+  if (ReadName(system, terminator) != 0) return Fail(system);
+  Declaration found;
+  if (LookupDeclaration(system, command::MEM, &found) != 0) return 1;
+  int index = NumericMemoryAt(system, found.number_position);
+  if (index < 0) return Fail(system);
+  *memory = static_cast<uint8_t>(index);
   return 0;
 }
 

@@ -81,6 +81,10 @@ uint8_t ReadValueOperand(System& system, ValueOperand* operand);
 // A string memory after the character at the cursor (normally '$'); index
 // 0..127 in *memory.
 uint8_t ReadStringRef(System& system, uint8_t* memory);
+// A numeric memory named at the cursor, looked up on every execution and
+// never rewritten: index 0..191 in *memory, the cursor on its terminator.
+// A name that would read as a resolved reference is refused.
+uint8_t ReadNamedNumericMemory(System& system, uint8_t* memory, uint8_t* terminator);
 
 enum class MatchMode : uint8_t { kExact, kWildcard, kWildcardToEnd };
 // Finds the 0-terminated pattern in the 0-terminated text from the start

@@ -57,6 +57,20 @@ TEST(NumberText, FiveDecimalAndFourHexDigits) {
   EXPECT_EQ(number.text[4], '5');  // only the first four places change
 }
 
+TEST(NumberText, DecimalTextKeepsAtLeastTheAskedDigits) {
+  struct Case {
+    uint16_t value;
+    unsigned min_digits;
+    const char* text;
+  } cases[] = {{0, 1, "0"}, {7, 1, "7"}, {7, 3, "007"}, {5, 2, "05"}, {1234, 2, "1234"},
+               {65535, 1, "65535"}, {42, 5, "00042"}, {9, 0, "9"}, {123, 9, "00123"}};
+  for (const Case& c : cases) {
+    uint8_t out[6];
+    EXPECT_EQ(DecimalText(c.value, c.min_digits, out), std::strlen(c.text)) << c.text;
+    EXPECT_STREQ(reinterpret_cast<const char*>(out), c.text);
+  }
+}
+
 TEST(CommandTail, DropsBlanksAndReportsMissingOrLongTails) {
   char buffer[59];
   EXPECT_EQ(ReadCommandTail(" TE ST\r", buffer, 54, ' '), 0);

@@ -103,4 +103,36 @@ void HandleNoEffect(System& system);
 // MEM, WMEM and TIMEM lines: declarations that do nothing when executed.
 void HandleDeclaration(System& system);
 
+// Numeric memories.
+void HandleSetm(System& system);
+void HandleAddm(System& system);
+void HandleSubm(System& system);
+void HandleMulm(System& system);
+void HandleDivm(System& system);
+void HandleIfm(System& system);
+void HandleMemand(System& system);
+void HandleMemor(System& system);
+void HandleMemxor(System& system);
+void HandleMemsft(System& system);
+
+// String memories.
+void HandleMovwm(System& system);
+void HandleAddwm(System& system);
+void HandleLenwm(System& system);
+void HandleIfwm(System& system);
+void HandleTestwm(System& system);
+void HandleCnvwn(System& system);
+void HandleCnvnw(System& system);
+void HandleCnvww(System& system);
+void HandleCnvwc(System& system);
+void HandleCnvcw(System& system);
+void HandleBcnvcw(System& system);
+void HandleBcnvwc(System& system);
+void HandleWmbin(System& system);
+void HandleBinwm(System& system);
+void HandleKnjchk(System& system);
+void HandleKnjbs(System& system);
+void HandleFzcmp(System& system);
+void HandleDvwm(System& system);
+
 }  // namespace peliotre
