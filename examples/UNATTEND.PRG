@@ -3,6 +3,7 @@
 ; It logs in, captures everything the host sends into CAPTURE.TXT, sends
 ; the lines of COMMANDS.TXT one by one, stamps the capture after each
 ; reply, and ends PELIOTRE itself, so cron or systemd see it exit.
+; The host asks "login: " and "Password: " and prompts with "host> ".
 
 WMEM "LINE"
 WMEM "STAMP"
@@ -23,7 +24,7 @@ GOTO "QUIT"
 LABEL "PASS"
 INRST
 SEND "secret#13_"
-WAITW "#10,$ "
+WAITW "#10,host> "
 GOTO "IN"
 GOTO "QUIT"
 
@@ -36,10 +37,12 @@ FILRDWM "LINE"
 LENWM "LEN,LINE"
 SWITCH "00,LEN"
 SWGOTO "00"
+GOTO "SENDIT"
 GOTO "QUIT"
+LABEL "SENDIT"
 SENDWM "LINE"
 SEND "#13_"
-WAITW "#30,$ "
+WAITW "#30,host> "
 GOTO "STAMP"
 GOTO "QUIT"
 LABEL "STAMP"

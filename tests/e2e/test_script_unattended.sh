@@ -43,28 +43,45 @@ for _ in $(seq 100); do [ -e line.a ] && [ -e line.b ] && break; sleep 0.05; don
 
 # The peer: a login, then one reply per command line. Everything it sends
 # is kept in sent.txt, every line it received in received.txt.
-peer() {
-  exec 3<>"$WORK/line.b"
-  say() { printf '%s' "$1" >&3; printf '%s' "$1" >> "$WORK/sent.txt"; }
-  IFS= read -r -d $'\r' _ <&3  # the program's wake-up CR
-  say 'login: '
-  IFS= read -r -d $'\r' user <&3
-  say 'Password: '
-  IFS= read -r -d $'\r' password <&3
-  if [ "$user" != guest ] || [ "$password" != secret ]; then
-    say $'Login incorrect\r\n'
-    return
-  fi
-  say $'Welcome\r\n$ '
-  while IFS= read -r -d $'\r' line <&3; do
-    printf '%s\n' "$line" >> "$WORK/received.txt"
-    say "ok: $line"$'\r\n$ '
-  done
-}
+cat > peer.py <<'PEER'
+import os, sys, termios, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd, termios.TCSANOW)  # bytes as they are: CR stays CR
+open("peer.ready", "w").close()
+def say(data):
+    os.write(fd, data)
+    with open("sent.txt", "ab") as sent:
+        sent.write(data)
+def line():
+    text = b""
+    while True:
+        byte = os.read(fd, 1)
+        if not byte:
+            sys.exit(0)
+        if byte == b"\r":
+            return text
+        text += byte
+line()  # the program's wake-up CR
+say(b"login: ")
+user = line()
+say(b"Password: ")
+password = line()
+if user != b"guest" or password != b"secret":
+    say(b"Login incorrect\r\n")
+    sys.exit(0)
+say(b"Welcome\r\nhost> ")
+while True:
+    command = line()
+    with open("received.txt", "ab") as received:
+        received.write(command + b"\n")
+    say(b"ok: " + command + b"\r\nhost> ")
+PEER
 : > sent.txt
 : > received.txt
-peer &
+python3 peer.py "$WORK/line.b" 2>/dev/null &
 PIDS+=($!)
+for _ in $(seq 100); do [ -e peer.ready ] && break; sleep 0.05; done
+[ -e peer.ready ] || fail "the peer did not start"
 
 printf '%s\r\n' 'first line' 'second, with a comma' 'third' > lines.txt
 printf '%s\r\n' \
@@ -76,11 +93,11 @@ printf '%s\r\n' \
   'LABEL "USER"' 'INRST' 'SEND "guest#13_"' \
   'WAITW "#10,Password: "' 'GOTO "PASS"' 'END "1"' \
   'LABEL "PASS"' 'INRST' 'SEND "secret#13_"' \
-  'WAITW "#10,$ "' 'GOTO "IN"' 'END "1"' \
+  'WAITW "#10,host> "' 'GOTO "IN"' 'END "1"' \
   'LABEL "IN"' 'INRST' 'FILUPST "LINES.TXT"' \
-  'LABEL "NEXT"' 'FILRDWM "LINE"' 'LENWM "LEN,LINE"' 'SWITCH "00,LEN"' 'SWGOTO "00"' 'GOTO "DONE"' \
-  'SENDWM "LINE"' 'SEND "#13_"' \
-  'WAITW "#10,$ "' 'GOTO "STAMP"' 'END "1"' \
+  'LABEL "NEXT"' 'FILRDWM "LINE"' 'LENWM "LEN,LINE"' 'SWITCH "00,LEN"' 'SWGOTO "00"' 'GOTO "SENDIT"' 'GOTO "DONE"' \
+  'LABEL "SENDIT"' 'SENDWM "LINE"' 'SEND "#13_"' \
+  'WAITW "#10,host> "' 'GOTO "STAMP"' 'END "1"' \
   'LABEL "STAMP"' 'INRST' 'SETTIME "NOW"' 'WSTIME "STAMP,NOW,YMDHIS"' 'FILWRTWM "STAMP"' 'GOTO "NEXT"' \
   'LABEL "DONE"' 'FILUPEND' 'FILDNEND' 'CLOSE' 'END "0"' > autoexec.prg
 "$PELIOTRE" --check AUTOEXEC > check.txt || fail "--check refused the program: $(cat check.txt)"
@@ -93,10 +110,10 @@ status=$?
 [ "$(cat received.txt)" = "$(printf '%s\n' 'first line' 'second, with a comma' 'third')" ] ||
   fail "the peer received: $(cat received.txt)"
 # What the capture must hold: the peer's bytes, a stamp after each reply.
-printf -v transcript 'login: Password: Welcome\r\n$ '
+printf -v transcript 'login: Password: Welcome\r\nhost> '
 expected=$transcript
 for line in 'first line' 'second, with a comma' 'third'; do
-  printf -v reply 'ok: %s\r\n$ ' "$line"
+  printf -v reply 'ok: %s\r\nhost> ' "$line"
   transcript+=$reply
   expected+="${reply}STAMP"$'\r\n'
 done
