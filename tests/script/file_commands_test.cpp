@@ -310,16 +310,23 @@ TEST_F(FileCommandsTest, CopyRenameAndDeleteFailQuietlyAndLoseNothing) {
       {"delete of a missing file", "FILDEL \"NONE.TXT\"", {{"OLD.TXT", "a"}}, {{"OLD.TXT", "a"}}},
       {"delete of a wildcard", "FILDEL \"*.TXT\"", {{"OLD.TXT", "a"}}, {{"OLD.TXT", "a"}}},
       {"delete from a memory", "FILDEL \"$PAT\"", {{"DOOMED.TXT", "a"}}, {{"DOOMED.TXT", ""}}},
+      {"delete of a read-only file", "FILDEL \"RO.TXT\"", {{"RO.TXT", "kept"}}, {{"RO.TXT", "kept"}}},
+      {"copy onto a read-only file", "FILCOPY \"SRC.TXT RO.TXT\"", {{"SRC.TXT", "new"}, {"RO.TXT", "kept"}},
+       {{"RO.TXT", "kept"}}},
+      {"delete of a directory", "FILDEL \"SUBDIR\"", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : std::filesystem::directory_iterator(sys.host.directory.path()))
       std::filesystem::remove_all(entry.path());
     for (const auto& [name, content] : c.before) WriteFile(name, content);
+    if (FileExists("RO.TXT")) MakeReadOnly("RO.TXT");
+    std::filesystem::create_directory(sys.host.directory.File("SUBDIR"));
     StartLines({c.line});
     SetText(kPat, "DOOMED.TXT");
     RunToEnd();
     EXPECT_EQ(pc(), kFirstLine + 1);
+    EXPECT_TRUE(std::filesystem::is_directory(sys.host.directory.File("SUBDIR")));
     for (const auto& [name, content] : c.after) {
       if (content.empty()) {
         EXPECT_FALSE(FileExists(name)) << name;
