@@ -371,7 +371,8 @@ TEST_F(FileCommandsTest, FindFirstAndNextListEntriesInTheirColumns) {
   when.tm_isdst = -1;
   std::filesystem::file_time_type stamp = std::filesystem::file_time_type::clock::now() +
       (std::chrono::system_clock::from_time_t(std::mktime(&when)) - std::chrono::system_clock::now());
-  for (const char* name : {"A.TXT", "B.TXT", "D.TXT"}) std::filesystem::last_write_time(sys.host.directory.File(name), stamp);
+  for (const char* name : {"A.TXT", "B.TXT", "D.TXT"})
+    std::filesystem::last_write_time(sys.host.directory.File(name), stamp);
 
   StartLines({"FINDFF \"*.TXT,TXT\"", "FINDNF \"TXT\"", "FINDNF \"TXT\"", "FINDNF \"TXT\"", "FINDFF \"*.TXT,TXT,D\"",
               "FINDNF \"TXT\"", "FINDNF \"TXT\"", "FINDFF \"?.DAT,TXT\"", "FINDFF \"*.XYZ,TXT\"", "FINDNF \"TXT\""});

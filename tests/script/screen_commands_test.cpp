@@ -345,8 +345,8 @@ class HpmenuTest : public ScreenCommandsTest {
   }
   // HPMENU, four jump lines and the line after them; the line reached.
   unsigned Choose(const char* argument, const char* keys, bool down = false) {
-    Start({"WMEM \"TXT\"", std::string("HPMENU \"") + argument + "\"", "END \"0\"", "END \"0\"", "END \"0\"", "END \"0\"",
-           "END \"0\"", "END \"0\""});
+    Start({"WMEM \"TXT\"", std::string("HPMENU \"") + argument + "\"", "END \"0\"", "END \"0\"", "END \"0\"",
+           "END \"0\"", "END \"0\"", "END \"0\""});
     if (down) sys.host.keyboard.TypeScan(scan::kDown);
     sys.host.keyboard.TypeText(keys);
     StepTo(1);

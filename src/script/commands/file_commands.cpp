@@ -34,7 +34,9 @@ uint8_t ByteAtCursor(const System& system) { return ArgumentByte(system, system.
 uint8_t ByteAfterCursor(const System& system, unsigned n = 1) {
   return ArgumentByte(system, system.script.state.argument_cursor + n);
 }
-void MoveCursor(System& system, unsigned n) { system.script.state.argument_cursor = static_cast<uint16_t>(system.script.state.argument_cursor + n); }
+void MoveCursor(System& system, unsigned n) {
+  system.script.state.argument_cursor = static_cast<uint16_t>(system.script.state.argument_cursor + n);
+}
 CommandCode Current(const System& system) { return static_cast<CommandCode>(system.script.state.current_command); }
 uint8_t* StringOf(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 
@@ -101,7 +103,9 @@ bool ReadNameText(System& system, char* name, unsigned limit, bool stop_at_comma
     return true;
   }
   unsigned length = 0;
-  for (uint8_t c = ByteAfterCursor(system); c != 0 && !(stop_at_comma && c == ','); c = ByteAfterCursor(system, length + 1)) {
+  while (true) {
+    uint8_t c = ByteAfterCursor(system, length + 1);
+    if (c == 0 || (stop_at_comma && c == ',')) break;
     if (length == limit) return false;
     name[length++] = static_cast<char>(c);
   }
@@ -119,7 +123,10 @@ PairResult ReadNamePair(System& system, char* first, char* second) {
   bool literal = ByteAfterCursor(system) != '$';
   if (literal) {
     unsigned n = 0;
-    for (uint8_t c = ByteAfterCursor(system); c != 0 && n < kStringSize; c = ByteAfterCursor(system, n + 1)) text[n++] = c;
+    while (n < kStringSize && ByteAfterCursor(system, n + 1) != 0) {
+      text[n] = ByteAfterCursor(system, n + 1);
+      ++n;
+    }
   } else {
     MoveCursor(system, 1);
     uint8_t memory = 0;
@@ -205,7 +212,7 @@ void WriteOrEnd(System& system, int slot_number, const uint8_t* bytes, unsigned 
 
 // --- Directory entries --------------------------------------------------------
 
-void AppendDigits(uint8_t* text, unsigned* length, unsigned value) { 
+void AppendDigits(uint8_t* text, unsigned* length, unsigned value) {
   text[(*length)++] = static_cast<uint8_t>('0' + value / 10 % 10);
   text[(*length)++] = static_cast<uint8_t>('0' + value % 10);
 }
@@ -303,7 +310,8 @@ void HandleFildnst(System& system) {
   }
   EndCapture(system, slot_number);
   if (!DosAccepts(name)) return FinishCommand(system);
-  uint8_t failed = option == 'A' ? OpenForAppending(system, slot_number, name) : system.slots.Create(slot_number, name, 0);
+  uint8_t failed = option == 'A' ? OpenForAppending(system, slot_number, name)
+                                 : system.slots.Create(slot_number, name, 0);
   if (failed) return FinishCommand(system);
   LogCapture& log = system.log;
   if (slot_number == slot::kDownloadA) log.capture_com1 = true;
@@ -632,7 +640,8 @@ void HandleFiltc(System& system) {
     e = after;
   }
   unsigned keep = start_length + 255;
-  if (end_length > 0 && e < length && MatchPattern(end, work, e, MatchMode::kExact, &after)) keep = start_length + (after - e);
+  if (end_length > 0 && e < length && MatchPattern(end, work, e, MatchMode::kExact, &after))
+    keep = start_length + (after - e);
   unsigned available = length - s;
   StoreText(text, work + s, keep < available ? keep : available);
   FinishCommand(system);

@@ -424,7 +424,9 @@ void HandleLocate(System& system) {
     return CommandError(system);
   if (Checking(system)) return FinishCommand(system);
   const TextWindow& window = system.screen.state.window;
-  auto clamp = [](unsigned value, unsigned low, unsigned high) { return value < low ? low : value > high ? high : value; };
+  auto clamp = [](unsigned value, unsigned low, unsigned high) {
+    return value < low ? low : value > high ? high : value;
+  };
   unsigned r = clamp(row.value, window.top + 1u, window.bottom + 1u);
   unsigned c = clamp(column.value, window.left + 1u, window.right + 1u);
   SetCursor(system.screen, static_cast<int>(r - 1), static_cast<int>(c - 1));
@@ -479,8 +481,9 @@ void HandleWind(System& system) {
   if (Checking(system)) return FinishCommand(system);
   system.options.line_editor_open = false;
   Screen& screen = system.screen;
-  SetTextWindow(screen, static_cast<int>(top), static_cast<int>(bottom), static_cast<int>(left), static_cast<int>(right));
-  SetDefaultWindow(screen, static_cast<int>(top), static_cast<int>(bottom), static_cast<int>(left), static_cast<int>(right));
+  int t = static_cast<int>(top), b = static_cast<int>(bottom), l = static_cast<int>(left), r = static_cast<int>(right);
+  SetTextWindow(screen, t, b, l, r);
+  SetDefaultWindow(screen, t, b, l, r);
   bool room_for_frame = top > 0 && bottom < kLastWindowRow && left > 0 && right < kLastColumn;
   if (room_for_frame && frame >= 1 && frame <= 7)
     DrawFrame(system, static_cast<int>(top - 1), static_cast<int>(bottom + 1), static_cast<int>(left - 1),
@@ -599,7 +602,8 @@ void HandleStatus(System& system) {
     text[n++] = slots.IsOpen(slot_number) ? '1' : '0';
   text[n++] = '0';
   text[n++] = '0';
-  for (int slot_number : {slot::kUploadA, slot::kUploadB, slot::kUploadC}) text[n++] = slots.IsOpen(slot_number) ? '1' : '0';
+  for (int slot_number : {slot::kUploadA, slot::kUploadB, slot::kUploadC})
+    text[n++] = slots.IsOpen(slot_number) ? '1' : '0';
   for (const char* rest = "0000000,"; *rest; ++rest) text[n++] = static_cast<uint8_t>(*rest);
   for (const char* version = kVersionText; *version; ++version) text[n++] = static_cast<uint8_t>(*version);
   text[n] = 0;
