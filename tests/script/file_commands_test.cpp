@@ -5,6 +5,8 @@
 
 #include "command_family_fixture.h"
 #include "serial/log_capture.h"
+#include "serial/terminal_mode.h"
+#include "serial/uart.h"
 
 namespace peliotre::testing {
 namespace {
@@ -36,10 +38,20 @@ class FileCommandsTest : public CommandFamilyTest {
   std::string FileText(const std::string& name) { return sys.host.directory.Read(name); }
   bool FileExists(const std::string& name) { return std::filesystem::exists(sys.host.directory.File(name)); }
   void MakeReadOnly(const std::string& name) { chmod(sys.host.directory.File(name).c_str(), 0444); }
-  // What the receive path of terminal mode hands to the log writer.
-  void Receive(int port, const std::string& bytes) {
-    for (char byte : bytes) LogReceivedByte(system(), port, static_cast<uint8_t>(byte), false);
+  // In-memory lines on both ports, for bytes that come through terminal mode.
+  void ConnectLines() {
+    devices[0] = &AttachMemoryDevice(system(), 0);
+    devices[1] = &AttachMemoryDevice(system(), 1);
+    InstallPorts(system());
+    ProgramPorts(system());
   }
+  // The peer sends the bytes; terminal mode takes each from the ring.
+  void Receive(int port, const std::string& bytes) {
+    devices[port]->Feed(bytes.c_str());
+    for (int round = 0; round < 200; ++round) ServicePort(system(), port);
+    for (size_t i = 0; i < bytes.size(); ++i) ProcessReceive(system(), port);
+  }
+  MemoryDevice* devices[2] = {};
 };
 
 // --- Download files and the capture --------------------------------------------
@@ -88,6 +100,7 @@ TEST_F(FileCommandsTest, AFullStringOf256BytesIsWrittenWhole) {
 }
 
 TEST_F(FileCommandsTest, CaptureOfEachPortPausesAndResumes) {
+  ConnectLines();
   StartLines({"FILDNST \"COM1.TXT\"", "FILDNSTB \"B,COM2.TXT\"", "FILDNOFF", "FILDNON", "FILDNEND", "FILDNENDB \"B\""});
   StepTo(kFirstLine + 2);
   EXPECT_TRUE(sys->log.capture_open);
