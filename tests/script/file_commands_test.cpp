@@ -71,6 +71,7 @@ TEST_F(FileCommandsTest, FildnstCreatesOrAppendsOverTheEndOfFileMark) {
       {"any other option", "FILDNST \"LOG.TXT,X\"", "old", "hi\r\n"},
       {"found in any case", "FILDNST \"log.txt,A\"", "old", "oldhi\r\n"},
       {"file D by letter", "FILDNSTB \"D,LOG.TXT,A\"", "old", "old"},
+      {"name from a memory", "FILDNST \"$PAT,A\"", "old", "oldhi\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +79,7 @@ TEST_F(FileCommandsTest, FildnstCreatesOrAppendsOverTheEndOfFileMark) {
     if (c.before) WriteFile("LOG.TXT", c.before);
     StartLines({c.line, "FILWRTWM \"TXT\"", "FILDNEND"});
     SetText(kTxt, "hi");
+    SetText(kPat, "log.txt");
     RunToEnd();
     EXPECT_EQ(FileText("LOG.TXT"), c.after);
   }
