@@ -139,6 +139,16 @@ TEST_F(LineScriptTest, ReceptionEventTakesTheInterruptOfItsPort) {
   }
 }
 
+// A turn with a key takes no received byte and runs no silence timer:
+// typing holds the text and its event back until the keys stop.
+TEST_F(LineScriptTest, TypingHoldsBackTheReceivedTextAndItsEvent) {
+  ASSERT_EQ(LoadLines({"WAIT \"5\"", "SEND \"yes\"", "END \"0\""}), 0);
+  unsigned ms = RunLine({{0, 0, "x"}}, 30000, 1000);
+  EXPECT_EQ(Sent(0).substr(Sent(0).size() - 3), "yes");
+  EXPECT_GE(ms, 1300u);
+  EXPECT_LE(ms, 1600u);
+}
+
 // --- What the receive path captures -------------------------------------------
 
 TEST_F(LineScriptTest, CapturesOnlyWhileAProgramRunsAndIgnoresNul) {

@@ -37,8 +37,9 @@ class LineScriptTest : public ScriptTest {
   }
 
   // Main-loop turns until the program stops or max_ms of test time passed;
-  // the test time the run took, in ms.
-  unsigned RunLine(std::vector<PeerLine> peer = {}, unsigned max_ms = 30000) {
+  // the test time the run took, in ms. Until keys_until_ms a key is typed
+  // in every turn.
+  unsigned RunLine(std::vector<PeerLine> peer = {}, unsigned max_ms = 30000, unsigned keys_until_ms = 0) {
     const uint64_t start = sys.host.clock.TotalMicros();
     std::vector<bool> fed(peer.size(), false);
     unsigned elapsed = 0;
@@ -50,6 +51,7 @@ class LineScriptTest : public ScriptTest {
         fed[i] = true;
       }
       Service();
+      if (elapsed < keys_until_ms) sys.host.keyboard.TypeText("k");
       // A busy turn takes real time too: 1 ms of test time each.
       if (MainLoopTurn(system())) {
         sys.host.clock.Advance(std::chrono::microseconds(1000));
