@@ -1,6 +1,6 @@
 ; Dials a number through a Hayes modem on COM1 and tries again, up to
-; three times, when the line is busy or the modem does not connect within
-; 45 seconds. Online, the connect speed is shown and the program ends.
+; three times, when the modem does not connect within 45 seconds (a busy
+; line, no carrier). Online, the connect speed is shown and the program ends.
 
 MEM "TRIES"
 WMEM "SPEED"
@@ -24,16 +24,16 @@ GOTO "ONLINE"
 DISCNT
 IFM "TRIES,#3,B"
 GOTO "DIAL"
-DISP "\e[31mno connection after three tries\r\n"
+DISP "#27_[31mno connection after three tries#13_#10_"
 END "0"
 
 LABEL "ONLINE"
 WAIT "2"
 SETINCR "SPEED"
-DISP "\e[32mOnline: "
+DISP "#27_[32mOnline: "
 PRINTWM "SPEED"
 END "1"
 
 LABEL "NOMODEM"
-DISP "\e[31mthe modem does not answer\r\n"
+DISP "#27_[31mthe modem does not answer#13_#10_"
 END "0"

@@ -13,8 +13,8 @@ GOTO "GOT"
 GOTO "NOREPLY"
 
 LABEL "GOT"
-; wait for the rest of the line before taking it
-WAIT "1"
+; the rest of the line has come when the device falls silent
+WAIT "3"
 SETINCR "REPLY"
 CNVWN "REPLY,COUNT"
 ADDM "COUNT,#1"
@@ -26,5 +26,5 @@ SENDM "COUNT,A"
 END "0"
 
 LABEL "NOREPLY"
-SEND "#H1B_"
+DISP "#27_[31mthe device does not answer#13_#10_"
 END "1"
