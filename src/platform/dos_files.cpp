@@ -58,6 +58,13 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A file whose permission bits grant no write is read-only for DOS, even
+// to a process (such as root) that the kernel would let write it.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 }  // namespace
 
 bool HasWildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
@@ -122,7 +129,9 @@ std::string DosFiles::Resolve(const std::string& path) const {
 
 int DosFiles::Create(const char* name, uint8_t attributes) {
   mode_t mode = (attributes & dos_attribute::kReadOnly) ? 0444 : 0666;
-  return open(HostPath(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  std::string path = HostPath(name);
+  if (IsReadOnlyFile(path)) return -1;  // DOS: access denied
+  return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
 }
 
 int DosFiles::Open(const char* name, uint8_t access_mode) {
@@ -135,6 +144,7 @@ int DosFiles::Open(const char* name, uint8_t access_mode) {
   std::string path = HostPath(name);
   struct stat info;
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return -1;  // DOS opens no directories
+  if ((access_mode & 3) != 0 && IsReadOnlyFile(path)) return -1;
   return open(path.c_str(), flags);
 }
 
@@ -161,7 +171,7 @@ int64_t DosFiles::Seek(int handle, int mode, int64_t offset) {
 bool DosFiles::Delete(const char* name) {
   std::string path = HostPath(name);
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || IsReadOnlyFile(path)) return false;
   return unlink(path.c_str()) == 0;
 }
 
@@ -178,6 +188,12 @@ bool DosFiles::Exists(const char* name) const { return access(HostPath(name).c_s
 bool DosFiles::IsRegularFile(const char* name) const {
   struct stat info;
   return stat(HostPath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DosFiles::SameFile(const char* first, const char* second) const {
+  struct stat a, b;
+  if (stat(HostPath(first).c_str(), &a) != 0 || stat(HostPath(second).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool DosFiles::GetFileDateTime(int handle, uint16_t* date, uint16_t* time) {
@@ -235,7 +251,7 @@ bool DosFiles::FindNext(FindRecord* record) {
     record->name = name;
     record->size = info.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
     record->attribute = S_ISDIR(info.st_mode) ? dos_attribute::kDirectory : dos_attribute::kArchive;
-    if (access(full.c_str(), W_OK) != 0) record->attribute |= dos_attribute::kReadOnly;
+    if (access(full.c_str(), W_OK) != 0 || IsReadOnlyFile(full)) record->attribute |= dos_attribute::kReadOnly;
     ToDosDateTime(info.st_mtime, &record->date, &record->time);
     return true;
   }

@@ -65,6 +65,10 @@ class DosFiles {
   // whose open or read could block for ever or never end.
   bool IsRegularFile(const char* name) const;
 
+  // Whether two names reach one existing file (names that differ only in
+  // case, or paths through different directories).
+  bool SameFile(const char* first, const char* second) const;
+
   // Matching entries in name order; false when none (DOS error 12h).
   bool FindFirst(const char* pattern, uint8_t attributes, FindRecord* record);
   bool FindNext(FindRecord* record);

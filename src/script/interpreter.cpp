@@ -135,6 +135,8 @@ void StopProgram(System& system) {
   system.options.key_hit = false;
   script.receive[0].reception_event = false;
   for (ReceiveText& receive : script.receive) receive.activity = false;
+  script.pause_slices = 0;
+  StartSecondCounter(script.wait_counter, 0);
   system.options.receive_display_off = false;
   system.options.receive_select = 0;
   if (!script.loader.keep_data) {

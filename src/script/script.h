@@ -3,8 +3,10 @@
 // Everything is fixed-size and lives for the whole run.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/timers.h"
+#include "platform/dos_files.h"
 #include "script/receive_text.h"
 
 namespace peliotre {
@@ -57,6 +59,24 @@ struct Memories {
   TimeValue times[kTimeMemoryCount] = {};
   uint8_t switches[12] = {};  // switch nn is bit 7 - nn % 8 of byte nn / 8
 };
+
+// The text of a string memory: up to its 0 byte, all 256 bytes without one.
+inline unsigned TextLength(const uint8_t* text) {
+  unsigned length = 0;
+  while (length < kStringSize && text[length] != 0) ++length;
+  return length;
+}
+// Stores length bytes (which may lie inside the target) as a string memory's
+// text; a full 256 bytes get no 0 byte.
+inline void StoreText(uint8_t* target, const uint8_t* source, unsigned length) {
+  if (length > kStringSize) length = kStringSize;
+  std::memmove(target, source, length);
+  if (length < kStringSize) target[length] = 0;
+  target[kStringSize] = 0;
+}
+inline void StoreMarker(uint8_t* target, const char* marker) {
+  StoreText(target, reinterpret_cast<const uint8_t*>(marker), static_cast<unsigned>(std::strlen(marker)));
+}
 
 // --- Parsing buffers -----------------------------------------------------
 
@@ -137,6 +157,12 @@ struct EmulatedPorts {
   uint8_t scratch[2] = {};
 };
 
+// The directory search of FINDFF and FINDNF.
+struct DirectorySearch {
+  FindRecord record;
+  bool active = false;
+};
+
 struct LoaderState {
   LoadMode mode = LoadMode::kNormal;
   bool keep_data = false;        // load option R
@@ -161,8 +187,11 @@ struct Script {
   GosubStack gosub;
   InterruptTable interrupts;
   ReceiveText receive[2];
-  SecondCounter wait_counter;  // the script's time-outs in seconds (WAIT, WAITW)
-  SearchMark wait_search;      // how far WAITW and WWAITW have searched
+  // The script's SecondCounter: time-outs in seconds (WAIT, WAITW, TIMINKEY).
+  SecondCounter wait_counter;
+  SearchMark wait_search;  // how far WAITW and WWAITW have searched
+  uint16_t pause_slices = 0;  // what is left of a TIME pause, in quarter seconds
+  DirectorySearch search;
   MessageSink sink;
   ReplyCollection reply;
   EmulatedPorts io_ports;

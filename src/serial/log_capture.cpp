@@ -20,14 +20,34 @@ namespace {
 
 constexpr uint8_t kEndOfFileMark = 0x1A;
 
-void CloseCapture(System& system, int port) {
+}  // namespace
+
+void EndCapture(System& system, int slot_number) {
   LogCapture& log = system.log;
-  system.slots.Close(port == 0 ? slot::kDownloadA : slot::kDownloadB);
-  (port == 0 ? log.capture_com1 : log.capture_com2) = false;
+  if (system.slots.IsOpen(slot_number)) system.slots.Close(slot_number);
+  if (slot_number == slot::kDownloadA) log.capture_com1 = false;
+  if (slot_number == slot::kDownloadB) log.capture_com2 = false;
   if (!log.capture_com1 && !log.capture_com2) log.capture_open = false;
 }
 
-}  // namespace
+uint8_t OpenForAppending(System& system, int slot_number, const char* name) {
+  FileSlots& slots = system.slots;
+  if (slots.Open(slot_number, name, 2) != 0) {
+    // Only a missing file is created; any other refusal leaves it alone.
+    if (slots.files().Exists(name) || slots.Create(slot_number, name, 0) != 0) {
+      if (slots.IsOpen(slot_number)) slots.Close(slot_number);
+      return 1;
+    }
+    return 0;
+  }
+  if (slots.Seek(slot_number, 2, 0) > 0) {
+    uint8_t last = 0;
+    slots.Seek(slot_number, 2, -1);
+    // The DOS end-of-file mark is overwritten by what comes next.
+    if (slots.Read(slot_number, &last, 1) == 1 && last == kEndOfFileMark) slots.Seek(slot_number, 2, -1);
+  }
+  return 0;
+}
 
 void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations) {
   LogCapture& log = system.log;
@@ -42,7 +62,7 @@ void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations) 
   }
   if ((destinations & log_destination::kCapture) && !log.capture_paused) {
     int capture_slot = port == 0 ? slot::kDownloadA : slot::kDownloadB;
-    if (system.slots.Write(capture_slot, &byte, 1) != 1) CloseCapture(system, port);
+    if (system.slots.Write(capture_slot, &byte, 1) != 1) EndCapture(system, capture_slot);
   }
 }
 
@@ -64,18 +84,8 @@ void HandUnreadBytesToLog(System& system) {
 }
 
 uint8_t OpenLogFile(System& system, const char* name) {
-  FileSlots& slots = system.slots;
   CloseLogFile(system);
-  if (slots.Open(slot::kLog, name, 2) == 0) {
-    if (slots.Seek(slot::kLog, 2, 0) > 0) {
-      uint8_t last = 0;
-      slots.Seek(slot::kLog, 2, -1);
-      // The DOS end-of-file mark is overwritten by what comes next.
-      if (slots.Read(slot::kLog, &last, 1) == 1 && last == kEndOfFileMark) slots.Seek(slot::kLog, 2, -1);
-    }
-  } else if (slots.Create(slot::kLog, name, 0) != 0) {
-    return 1;
-  }
+  if (OpenForAppending(system, slot::kLog, name) != 0) return 1;
   unsigned n = 0;
   for (; n < kLogNameCapacity && name[n]; ++n) system.log.log_name[n] = name[n];
   system.log.log_name[n] = 0;

@@ -35,6 +35,14 @@ void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected);
 // device is lost.
 void HandUnreadBytesToLog(System& system);
 
+// Ends the program capture into a download file slot: the slot is closed,
+// its port's capture bit cleared, and the capture-open bit with the last one.
+void EndCapture(System& system, int slot);
+// Opens a file for appending in the slot: positioned at its end, or on a
+// final 1Ah so that what comes next overwrites it. A file that does not
+// exist is created. 0 done, 1 failed (the slot is then closed).
+uint8_t OpenForAppending(System& system, int slot, const char* name);
+
 // Opens the log for appending (a final 1Ah is overwritten), creating it when
 // it does not exist; an open log is closed first. 0 done, 1 failed.
 uint8_t OpenLogFile(System& system, const char* name);

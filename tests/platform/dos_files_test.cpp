@@ -77,6 +77,37 @@ TEST(DosFiles, RenameNeverReplacesAFile) {
   EXPECT_EQ(dir.Read("C.TXT"), "a");
 }
 
+TEST(DosFiles, AFileWithoutWritePermissionIsReadOnlyEvenForRoot) {
+  TempDirectory dir;
+  dir.Write("ro.txt", "kept");
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir.File("ro.txt"), perms::owner_read | perms::group_read);
+  DosFiles files(dir.path());
+  EXPECT_EQ(files.Create("RO.TXT", 0), -1);
+  EXPECT_EQ(files.Open("RO.TXT", 1), -1);
+  EXPECT_EQ(files.Open("RO.TXT", 2), -1);
+  EXPECT_FALSE(files.Delete("RO.TXT"));
+  int reader = files.Open("RO.TXT", 0);
+  EXPECT_GE(reader, 0) << "reading is allowed";
+  files.Close(reader);
+  EXPECT_EQ(dir.Read("ro.txt"), "kept");
+  FindRecord record;
+  ASSERT_TRUE(files.FindFirst("RO.TXT", 0, &record));
+  EXPECT_TRUE(record.attribute & dos_attribute::kReadOnly);
+}
+
+TEST(DosFiles, SameFileSeesThroughCaseAndPaths) {
+  TempDirectory dir;
+  dir.Write("data.txt", "x");
+  dir.Write("other.txt", "y");
+  std::filesystem::create_directory(dir.File("sub"));
+  DosFiles files(dir.path());
+  EXPECT_TRUE(files.SameFile("DATA.TXT", "data.txt"));
+  EXPECT_TRUE(files.SameFile("SUB\\..\\DATA.TXT", "DATA.TXT"));
+  EXPECT_FALSE(files.SameFile("DATA.TXT", "OTHER.TXT"));
+  EXPECT_FALSE(files.SameFile("DATA.TXT", "MISSING.TXT"));
+}
+
 TEST(DosDateTime, RoundTripsThroughThePackedForm) {
   uint16_t date = 0, time = 0;
   int64_t when = FromDosDateTime(static_cast<uint16_t>((2019 - 1980) << 9 | 7 << 5 | 5),

@@ -209,9 +209,9 @@ TEST_F(InterpreterTest, ProgramRunningPastItsLastLineStops) {
 }
 
 TEST_F(InterpreterTest, CommandOfAFamilyNotBuiltStopsWithTheReport) {
-  LoadRunning(Program({"LABEL \"X\"", "CLS", "END \"0\""}));
+  LoadRunning(Program({"LABEL \"X\"", "BINCAN", "END \"0\""}));
   Run();
-  EXPECT_EQ(messages, "\x1b[31mError exists in the program\r\n00001 CLS\r\n\x1b[41m error!! \r\n");
+  EXPECT_EQ(messages, "\x1b[31mError exists in the program\r\n00001 BINCAN\r\n\x1b[41m error!! \r\n");
 }
 
 TEST_F(InterpreterTest, StopProgramClearsTheDataUnlessKept) {

@@ -32,6 +32,64 @@ void HandleReset(System& system);
 void HandleUpld(System& system);
 // RICSLBA and RICSLBB: accepted, and nothing to do.
 void HandleNoOperation(System& system);
+// Time commands.
+void HandleTime(System& system);
+void HandleSettime(System& system);
+void HandleAddtime(System& system);
+void HandleCmptime(System& system);
+void HandleSubtime(System& system);
+void HandleDisptime(System& system);
+void HandleWstime(System& system);
+void HandleWeek(System& system);
+void HandleSysdate(System& system);
+void HandleSystime(System& system);
+
+// Screen and keyboard commands.
+void HandleDisp(System& system);
+void HandlePrintwm(System& system);
+void HandlePrintm(System& system);
+void HandleInputwm(System& system);
+void HandleInputm(System& system);
+void HandleIfinkey(System& system);  // also TIMINKEY
+void HandleInkeyrst(System& system);
+void HandleLocate(System& system);
+void HandleCls(System& system);
+void HandleColor(System& system);
+void HandleWind(System& system);
+void HandleWinddsp(System& system);
+void HandleHpmenu(System& system);
+void HandleBz(System& system);
+void HandleStatus(System& system);
+
+// File commands.
+void HandleFildnst(System& system);
+void HandleFildnend(System& system);
+void HandleFildnoff(System& system);
+void HandleFildnon(System& system);
+void HandleFilwrtwm(System& system);
+void HandleBinwrtwm(System& system);
+void HandleFilupst(System& system);
+void HandleFilupend(System& system);
+void HandleFilrdwm(System& system);
+void HandleFilsc(System& system);
+void HandleMovfp(System& system);
+void HandleBinrdwm(System& system);
+void HandleFilsclb(System& system);
+void HandleFildel(System& system);
+void HandleFilren(System& system);
+void HandleFilcopy(System& system);
+void HandleFindff(System& system);
+void HandleFindnf(System& system);
+void HandleDskfree(System& system);
+void HandleFilta(System& system);
+void HandleFiltb(System& system);
+void HandleFiltc(System& system);
+void HandleFiltd(System& system);
+void HandleFilte(System& system);
+void HandleFiltf(System& system);
+void HandleFiltg(System& system);
+void HandleClose(System& system);
+
 // Line commands; a keyword ending in B shares the handler and acts on port 2.
 void HandleSend(System& system);
 void HandleSendwm(System& system);
