@@ -1,6 +1,7 @@
 // Menu functions whose subsystems are not built yet: each returns at once.
 // A subsystem that builds one removes it from here.
 #include "core/menu_commands.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 
@@ -9,5 +10,10 @@ void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}
 void CommandDos(System&) {}
 void CommandLineEditor(System&) {}
+// The background receive and send steps.
+void BinaryDownloadStep(System&) {}
+void BinaryUploadStep(System&) {}
+void StopDownloadAtExit(System&) {}
+void StopUploadAtExit(System&) {}
 
 }  // namespace peliotre
