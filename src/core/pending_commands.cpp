@@ -6,14 +6,11 @@
 namespace peliotre {
 
 void CommandTwelveLineEditor(System&) {}
-void CommandBinaryDownload(System&) {}
 void CommandBinaryUpload(System&) {}
 void CommandDos(System&) {}
 void CommandLineEditor(System&) {}
-// The background receive and send steps.
-void BinaryDownloadStep(System&) {}
+// The background send step.
 void BinaryUploadStep(System&) {}
-void StopDownloadAtExit(System&) {}
 void StopUploadAtExit(System&) {}
 
 }  // namespace peliotre

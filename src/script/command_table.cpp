@@ -85,7 +85,7 @@ const CommandEntry kCommandTable[kCommandCodeCount + 1] = {
     {"FILRDWMB", ArgumentShape::kQuoted, nullptr},
     {"FILSCB", ArgumentShape::kQuoted, nullptr},
     {"FILUPENDB", ArgumentShape::kNone, nullptr},
-    {"BINDN", ArgumentShape::kQuoted, nullptr},
+    {"BINDN", ArgumentShape::kQuoted, HandleBindn},
     {"WIND", ArgumentShape::kQuoted, nullptr},
     {"RSSTI", ArgumentShape::kQuoted, nullptr},
     {"WEEK", ArgumentShape::kQuoted, nullptr},
