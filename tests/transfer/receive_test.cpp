@@ -463,7 +463,7 @@ TEST_F(YmodemTest, StreamDataErrorIsShownAndTheFileGoesAtItsEot) {
     stream += block;
   }
   Send(stream);
-  EXPECT_EQ(serial.Row(6).substr(54), "Data error");
+  EXPECT_EQ(serial.Row(6).substr(56), "Data error");
   EXPECT_EQ(Sent(), "");  // no acknowledgements while streaming
   EXPECT_TRUE(running());
   EXPECT_EQ(transfer().blocks, 6);
