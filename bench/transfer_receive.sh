@@ -35,6 +35,14 @@ setup_link() {
   exec 9> "$SENDER_END"  # a sender's last bytes are not lost when it closes
 }
 
+# Each receiver gets a fresh link: nothing one left in the ptys reaches the next.
+teardown_link() {
+  exec 9>&-
+  kill $(jobs -p) 2>/dev/null
+  wait 2>/dev/null
+  rm -f "$WORK"/p.* "$WORK"/q.*
+}
+
 now() { date +%s.%N; }
 
 # wait_size FILE BYTES: until the file holds at least that many bytes.
@@ -86,8 +94,9 @@ peliotre_run() {
 }
 
 lrzsz_run() {
-  local file=$1
+  local link=$1 file=$2
   for protocol in 1 2 3 4 5; do
+    setup_link "$link"
     rm -rf "$WORK/l" && mkdir "$WORK/l"
     local receiver="rb" received="$WORK/l/$file"
     case $protocol in
@@ -101,6 +110,7 @@ lrzsz_run() {
     sleep 1  # rx may still wait for a second EOT that sx never sends
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    teardown_link
   done
 }
 
@@ -112,14 +122,11 @@ for link in unlimited limited; do
   file="data$kib"
   head -c $((kib * 1024)) /dev/urandom > "$WORK/send/$file"
   bytes=$((kib * 1024))
-  setup_link "$link"
   declare -a PELIOTRE_TIME LRZSZ_TIME
+  setup_link "$link"
   peliotre_run "$link" "$file"
-  lrzsz_run "$file"
-  exec 9>&-
-  kill $(jobs -p) 2>/dev/null
-  wait 2>/dev/null
-  rm -f "$WORK"/p.* "$WORK"/q.*
+  teardown_link
+  lrzsz_run "$link" "$file"
   echo "== $link link, $kib KiB file =="
   printf '%-16s %12s %12s %8s\n' protocol "PELIOTRE B/s" "lrzsz B/s" ratio
   for protocol in 1 2 3 4 5; do
