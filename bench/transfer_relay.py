@@ -14,14 +14,14 @@ a = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 b = os.open(sys.argv[2], os.O_RDWR | os.O_NOCTTY)
 rate = int(sys.argv[3]) / 10.0
 # Each direction: bytes it may send now, refilled with time, never more than
-# a UART's FIFO ahead.
+# a 64-byte UART FIFO ahead.
 budget = {a: 0.0, b: 0.0}
 pending = {a: b"", b: b""}  # read from the key, still to write to the other end
 last = time.monotonic()
 while True:
     now = time.monotonic()
     for end in (a, b):
-        budget[end] = min(16.0, budget[end] + (now - last) * rate)
+        budget[end] = min(64.0, budget[end] + (now - last) * rate)
     last = now
     wanted = [end for end in (a, b) if len(pending[end]) < 64]
     ready, _, _ = select.select(wanted, [], [], 0.001)
