@@ -78,6 +78,9 @@ void FinishYmodemFile(System& system) {
   if (!t.delete_at_end && t.date_text[0] != '\0') OctalToFileDate(system, t.date_text);
   CloseTransferFile(system);
   if (t.delete_at_end) system.slots.Delete(t.file_name);
+  // A finished file is never undone by a later failure, empty or not.
+  t.data_written = true;
+  t.backup_made = false;
 }
 
 void EndReceive(System& system, Ending ending) {

@@ -355,6 +355,19 @@ TEST_F(YmodemTest, ABatchOfTwoFilesIsReceivedWhole) {
   EXPECT_EQ(File("TWO.BIN"), Data(1024, 'p') + Data(76, 'q'));
 }
 
+TEST_F(YmodemTest, AFinishedEmptyFileStaysWhenTheBatchFailsLater) {
+  directory().Write("EMPTY.BIN", "older");
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("EMPTY.BIN\0", 10) + "0 0"));
+  Send(kEot);
+  WaitSeconds(80);  // the sender never sends its next block 0
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+  EXPECT_TRUE(Exists("EMPTY.BIN"));
+  EXPECT_EQ(File("EMPTY.BIN"), "");
+  EXPECT_EQ(File("EMPTY.HBK"), "older");
+}
+
 TEST_F(YmodemTest, ASizeWithoutADateStillCutsTheFileWhichKeepsTheCurrentDate) {
   Start(ProtocolChoice::kYmodem);
   Send(BlockZero(std::string("A.TXT\0", 6) + "1000"));
