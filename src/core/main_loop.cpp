@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
@@ -36,6 +37,11 @@ bool StepProgram(System& system) {
 
 void BackgroundStep(System& system) {
   ++system.background_steps;
+  if (system.transfer.receive_running) {
+    BinaryDownloadStep(system);
+  } else if (system.transfer.send_running) {
+    BinaryUploadStep(system);
+  }
   KickTransmitters(system);
 }
 

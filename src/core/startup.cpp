@@ -14,6 +14,7 @@
 #include "serial/log_capture.h"
 #include "script/receive_text.h"
 #include "serial/uart.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
@@ -83,6 +84,7 @@ void RunStartup(System& system, const char* command_tail, SettingsTextApplier ap
 }
 
 void RunExitSequence(System& system) {
+  StopTransferAtExit(system);  // the peer hears CAN, the transfer's file is closed
   static constexpr int kSlotsClosedAtExit[] = {slot::kLog, slot::kDownloadA, slot::kUploadA, slot::kUploadB,
                                                slot::kUploadC, slot::kDownloadB, slot::kDownloadC,
                                                slot::kDownloadD};

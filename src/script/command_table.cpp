@@ -85,7 +85,7 @@ const CommandEntry kCommandTable[kCommandCodeCount + 1] = {
     {"FILRDWMB", ArgumentShape::kQuoted, HandleFilrdwm},
     {"FILSCB", ArgumentShape::kQuoted, HandleFilsc},
     {"FILUPENDB", ArgumentShape::kNone, HandleFilupend},
-    {"BINDN", ArgumentShape::kQuoted, nullptr},
+    {"BINDN", ArgumentShape::kQuoted, HandleBindn},
     {"WIND", ArgumentShape::kQuoted, HandleWind},
     {"RSSTI", ArgumentShape::kQuoted, HandleRssti},
     {"WEEK", ArgumentShape::kQuoted, HandleWeek},

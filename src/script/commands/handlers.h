@@ -146,5 +146,7 @@ void HandleKnjchk(System& system);
 void HandleKnjbs(System& system);
 void HandleFzcmp(System& system);
 void HandleDvwm(System& system);
+// Background file transfers.
+void HandleBindn(System& system);
 
 }  // namespace peliotre
