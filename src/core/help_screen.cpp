@@ -8,11 +8,18 @@
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "serial/terminal_mode.h"
 #include "serial/uart.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
 
+// Idle rounds of the help screen's loop (10 ms each) between two redraws of
+// the transfer's progress.
+constexpr unsigned kProgressRedrawRounds = 25;
+
+bool TransferRuns(const System& system) { return system.transfer.receive_running || system.transfer.send_running; }
 
 constexpr const char* kFunctionKeys[] = {
     "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
@@ -46,13 +53,34 @@ void DrawHelp(System& system) {
     PutString(system.screen, "= X\r\n\f");
   }
   ShowStatusWord(system);
+  if (TransferRuns(system)) DrawTransferStatus(system);
 }
 
 }  // namespace
 
 void CommandHelp(System& system) {
   DrawHelp(system);
-  while (WaitForKeyCode(system) != key::kEnter) {
+  unsigned rounds = 0;
+  // The panel is drawn once more after the transfer ended, so its last
+  // state stays readable.
+  bool panel_shown = TransferRuns(system);
+  while (true) {
+    BackgroundStep(system);
+    uint8_t key = ReadKeyCode(system);
+    if (key == key::kEnter) break;
+    if (key == key::kEscape && TransferRuns(system)) {
+      RequestTransferCancel(system);
+      BackgroundStep(system);
+    }
+    if (key == 0) system.platform.idle.Wait(10);
+    if (++rounds < kProgressRedrawRounds) continue;
+    rounds = 0;
+    bool runs = TransferRuns(system);
+    if (runs || panel_shown) {
+      SetColourCode(system.screen, colour_code::kYellow, 1);
+      DrawTransferStatus(system);
+    }
+    panel_shown = runs;
   }
   RestoreScreen(system.screen);
 }

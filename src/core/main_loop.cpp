@@ -9,6 +9,8 @@
 #include "script/interpreter.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
+#include "transfer/binary_upload.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
@@ -31,6 +33,11 @@ bool StepProgram(System& system) {
 
 void BackgroundStep(System& system) {
   ++system.background_steps;
+  if (system.transfer.receive_running) {
+    BinaryDownloadStep(system);
+  } else if (system.transfer.send_running) {
+    BinaryUploadStep(system);
+  }
   KickTransmitters(system);
 }
 
@@ -52,7 +59,7 @@ bool MainLoopTurn(System& system) {
   if (key == 0) {
     if (system.options.receive_select != 1) ProcessReceive(system, 0);
     if (system.options.receive_select != 2) ProcessReceive(system, 1);
-    return program_moved || ReceiveWaiting(system);
+    return program_moved || ReceiveWaiting(system) || UploadWantsTurn(system);
   }
   if (key == key::kCommandPrefix) {
     RunCommandDispatch(system);

@@ -12,6 +12,7 @@
 #include "screen/video.h"
 #include "script/interpreter.h"
 #include "serial/uart.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
@@ -80,6 +81,7 @@ void RunStartup(System& system, const char* command_tail, SettingsTextApplier ap
 }
 
 void RunExitSequence(System& system) {
+  StopTransferAtExit(system);  // the peer hears CAN, the transfer's file is closed
   static constexpr int kSlotsClosedAtExit[] = {slot::kLog, slot::kDownloadA, slot::kUploadA, slot::kUploadB,
                                                slot::kUploadC, slot::kDownloadB, slot::kDownloadC,
                                                slot::kDownloadD};

@@ -1,51 +1,224 @@
 #include "transfer/transfer_common.h"
 
-#include <cstdio>
+#include <cstring>
 
+#include "common/key_codes.h"
+#include "core/choice_dialog.h"
 #include "core/system.h"
-#include "platform/dos_files.h"
+#include "core/termination.h"
+#include "screen/display.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
 #include "serial/uart.h"
 
 namespace peliotre {
-
 namespace {
-LineSettings saved_line;
+
+constexpr char kProtocolEntries[5][27] = {
+    "XMODEM    128 byte-SUM = 1", "XMODEM    128 byte-CRC = 2", "XMODEM   1024 byte-CRC = 3",
+    "YMODEM   1024 byte-CRC = 4", "YMODEM-G 1024 byte-CRC = 5",
+};
+
+constexpr uint8_t kLabelColumn = 45;
+constexpr uint8_t kValueColumn = 54;
+constexpr uint8_t kSizeColumn = 62;
+constexpr uint16_t kListenKeep = 1024;
+
+// Decimal digits without leading zeros ("0" for 0).
+void DecimalText(uint32_t value, char* text) {
+  char digits[11];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  text[n] = '\0';
 }
 
-uint16_t BlockCrc(const uint8_t* data, size_t size) {
+void PutAt(System& system, uint8_t row, uint8_t column, const char* text) {
+  SetCursor(system.screen, row, column);
+  PutString(system.screen, text);
+}
+
+void PutNumberAt(System& system, uint8_t row, uint8_t column, uint32_t value) {
+  char text[11];
+  DecimalText(value, text);
+  PutAt(system, row, column, text);
+}
+
+// The value area of a panel row blanked, so that a shorter value leaves no
+// digits of the one before.
+void BlankValue(System& system, uint8_t row) {
+  FillRect(system.screen, row, row, kValueColumn, 79, 0, ' ');
+}
+
+}  // namespace
+
+uint16_t BlockCrc(const uint8_t* data, size_t n) {
   uint16_t crc = 0;
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
     for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
   }
   return crc;
 }
 
-uint8_t BlockChecksum(const uint8_t* data, size_t size) {
+uint8_t BlockChecksum(const uint8_t* data, size_t n) {
   uint8_t sum = 0;
-  for (size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + data[i]);
   return sum;
 }
 
-void Drain(System& system) {
-  while (GetByte(system, 0) != kNoByte) {
+uint16_t BlockDataSize(uint8_t mode) { return mode == block_mode::kCrc1024 ? 1024 : 128; }
+
+uint16_t WholeBlockSize(uint8_t mode) {
+  return static_cast<uint16_t>(3 + BlockDataSize(mode) + (mode == block_mode::kChecksum128 ? 1 : 2));
+}
+
+uint8_t ChooseProtocol(System& system, bool upload) {
+  ChoiceDialog dialog;
+  dialog.top = 1;
+  dialog.left = 1;
+  dialog.bottom = 7;
+  dialog.right = 40;
+  dialog.title = upload ? " Binary upload     " : " Binary download   ";
+  dialog.items = kProtocolEntries[0];
+  dialog.item_distance = sizeof kProtocolEntries[0];
+  dialog.item_count = 5;
+  dialog.first_selectable = 1;
+  dialog.last_selectable = 5;
+  dialog.highlight = 1;
+  SaveScreen(system.screen);
+  uint8_t answer;
+  while (true) {
+    answer = AnswerOf(dialog, RunChoiceDialog(system, dialog));
+    if (answer == key::kEscape || (answer >= '1' && answer <= '5')) break;
+    dialog.redraw_only = false;  // any other key shows the menu again
   }
+  RestoreScreen(system.screen);
+  return answer == key::kEscape ? 0 : static_cast<uint8_t>(answer - '0');
 }
 
 void SetUpTransferLine(System& system) {
-  saved_line = system.serial.port[0].stored;
-  LineSettings line = saved_line;
-  line.settings = 0x4C;
+  TransferState& t = system.transfer;
+  t.saved_line = system.serial.port[0].applied;
+  LineSettings line = t.saved_line;
+  SetSettingsField(line, settings_bit::kDataBits, settings_bit::kEightDataBits);
+  SetSettingsField(line, settings_bit::kStopBits, settings_bit::kOneStopBit);
+  SetSettingsField(line, settings_bit::kParity | settings_bit::kEvenParity | settings_bit::kXFlow, 0);
   line.hard_flow = 0;
   ApplySettings(system, 0, line);
+  t.line_changed = true;
 }
 
-void RestoreTransferLine(System& system) { ApplySettings(system, 0, saved_line); }
+void RestoreTransferLine(System& system) {
+  TransferState& t = system.transfer;
+  if (!t.line_changed) return;
+  t.line_changed = false;
+  ApplySettings(system, 0, t.saved_line);
+}
 
-void FileDateToOctal(uint16_t date, uint16_t time, char* octal) {
-  int64_t seconds = FromDosDateTime(date, time);
-  std::snprintf(octal, 14, "%llo", static_cast<unsigned long long>(seconds));
+uint16_t TransferGetByte(System& system) {
+  system.serial.transfer_io = true;
+  uint16_t byte = GetByte(system, 0);
+  system.serial.transfer_io = false;
+  return byte;
+}
+
+void TransferSendByte(System& system, uint8_t byte) {
+  system.serial.transfer_io = true;
+  SendByte(system, 0, byte);
+  system.serial.transfer_io = false;
+}
+
+void Drain(System& system) {
+  while (TransferGetByte(system) != kNoByte) {
+  }
+}
+
+void SendCancel(System& system) {
+  for (int i = 0; i < 4; ++i) TransferSendByte(system, control::kCan);
+}
+
+void TransferRoomWait(System& system) {
+  SerialPort& com1 = system.serial.port[0];
+  if (!com1.present || com1.stopped) return;
+  for (int wait = 0; wait < 2 && com1.channel.transmit_count > kRoomWaitAbove; ++wait)
+    ClockPause(system.platform.clock, 50);
+}
+
+void ListenToLine(System& system, uint8_t seconds, bool show) {
+  static char kept[kListenKeep + 1];
+  uint16_t count = 0;
+  SecondCounter& timer = system.transfer.timer;
+  timer.last_seconds = system.platform.clock.TimeOfDay().second;
+  StartSecondCounter(timer, seconds);
+  while (!TerminationRequested()) {
+    uint16_t byte = TransferGetByte(system);
+    if (byte != kNoByte) {
+      if (count < kListenKeep) kept[count++] = static_cast<char>(byte);
+      continue;
+    }
+    if (PollSecondCounter(timer, system.platform.clock).expired) break;
+    system.platform.idle.Wait(10);
+  }
+  kept[count] = '\0';
+  if (show && count > 0) PutString(system.screen, kept);
+}
+
+void DrawTransferStatus(System& system) {
+  TransferState& t = system.transfer;
+  bool upload = !t.receive_running;
+  for (uint8_t row = 3; row <= 7; ++row) BlankValue(system, row);
+  PutAt(system, 3, kLabelColumn, "file name: ");
+  PutAt(system, 3, kValueColumn, t.file_name);
+  PutAt(system, 4, kLabelColumn, "blocks   : ");
+  PutNumberAt(system, 4, kValueColumn, t.blocks);
+  PutAt(system, 5, kLabelColumn, "error    : ");
+  PutNumberAt(system, 5, kValueColumn, t.retries);
+  if (!upload) {
+    PutString(system.screen, " | blocks No. error: ");
+    char text[11];
+    DecimalText(t.duplicates, text);
+    PutString(system.screen, text);
+  }
+  PutAt(system, 6, kLabelColumn, "state    : ");
+  PutAt(system, 6, kValueColumn, t.state_text);
+  PutAt(system, 7, kLabelColumn, "data   : ");
+  PutNumberAt(system, 7, kValueColumn, t.byte_count);
+  if (!upload && t.protocol >= ProtocolChoice::kYmodem && t.size_text[0] != '\0') {
+    PutAt(system, 7, kSizeColumn, "/ ");
+    PutString(system.screen, t.size_text);
+  }
+  if (upload) {
+    PutAt(system, 9, kLabelColumn, "Number of blocks: ");
+    char text[11];
+    DecimalText(t.send.total_blocks, text);
+    PutString(system.screen, text);
+  }
+  PutAt(system, 12, kLabelColumn, upload ? " Binary upload     " : " Binary download   ");
+  PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
+}
+
+void ShowTransferSize(System& system) {
+  PutAt(system, 7, kSizeColumn, "/ ");
+  PutString(system.screen, system.transfer.size_text);
+}
+
+void ShowDataError(System& system) {
+  std::strcpy(system.transfer.state_text, "Data error");
+  PutAt(system, 6, kValueColumn, "\x1b[31mData error\x1b[m");
+}
+
+void RequestTransferCancel(System& system) {
+  if (system.transfer.receive_running || system.transfer.send_running) system.transfer.abort_request = key::kEscape;
+}
+
+void StopTransferAtExit(System& system) {
+  if (system.transfer.receive_running) StopDownloadAtExit(system);
+  if (system.transfer.send_running) StopUploadAtExit(system);
 }
 
 }  // namespace peliotre

@@ -1,17 +1,87 @@
 #pragma once
-// The background XMODEM / YMODEM transfer.
+// The background XMODEM / YMODEM transfer: one instance for the receive and
+// the send, of which only one runs at a time.
 #include <cstdint>
 
-#include "transfer/binary_upload.h"
+#include "common/timers.h"
+#include "serial/line_settings.h"
+#include "transfer/transfer_send_state.h"
 
 namespace peliotre {
 
+enum class ProtocolChoice : uint8_t {
+  kNone = 0,
+  kXmodemChecksum = 1,  // 128-byte blocks, checksum
+  kXmodemCrc = 2,       // 128-byte blocks, CRC
+  kXmodem1k = 3,        // 1024-byte blocks, CRC
+  kYmodem = 4,          // block 0 with 128, data with 1024, CRC
+  kYmodemG = 5,         // as YMODEM, streamed without acknowledgements
+};
+
+// Block modes: the size and check of the block under way.
+namespace block_mode {
+inline constexpr uint8_t kChecksum128 = 1;
+inline constexpr uint8_t kCrc128 = 2;
+inline constexpr uint8_t kCrc1024 = 3;
+}  // namespace block_mode
+
+namespace control {
+inline constexpr uint8_t kSoh = 0x01;
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEot = 0x04;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
+inline constexpr uint8_t kCan = 0x18;
+inline constexpr uint8_t kCrcRequest = 'C';
+inline constexpr uint8_t kStreamRequest = 'G';
+}  // namespace control
+
+// Header, number, complement, 1024 data bytes and two CRC bytes, plus one.
+inline constexpr uint16_t kBlockBufferSize = 1030;
+inline constexpr uint8_t kTransferNameCapacity = 58;
+inline constexpr uint8_t kSizeTextCapacity = 10;  // 1 to 10 decimal digits
+inline constexpr uint8_t kDateTextCapacity = 12;  // 1 to 12 octal digits
+inline constexpr uint8_t kStateTextCapacity = 25;
+
 struct TransferState {
   bool receive_running = false;  // BackgroundDownload
-  bool send_running = false;
-  uint8_t abort_request = 0;
-  char upload_name[64] = "";
-  UploadState upload;
+  bool send_running = false;     // BackgroundUpload is send.phase; this says a send runs
+
+  ProtocolChoice protocol = ProtocolChoice::kNone;
+  uint8_t block_mode = block_mode::kChecksum128;
+  uint8_t ymodem_phase = 0;  // 0 XMODEM, 1 waiting for block 0, 2 receiving data
+  bool g_mode = false;
+  bool delete_at_end = false;  // YMODEM-G: a data error; the file goes at its EOT
+  bool no_size = false;        // block 0 gave no usable size or date
+  bool last_block = false;     // the announced size has been reached
+  uint8_t expected_block = 0;
+  uint16_t bytes_in_buffer = 0;
+  bool block_seen = false;
+  uint8_t retries = 0;
+  uint8_t duplicates = 0;
+  uint8_t poll_count = 0;
+  uint16_t blocks = 0;
+  // Bytes written or sent, and the announced YMODEM size: 32 bits, so that
+  // files of any size the line can carry are counted and cut exactly.
+  uint32_t byte_count = 0;
+  uint32_t announced_size = 0;
+  char size_text[kSizeTextCapacity + 1] = "";
+  char date_text[kDateTextCapacity + 1] = "";
+  uint8_t abort_request = 0;  // ESC from the status screen or BINCAN
+  bool abort_pending = false;
+  bool file_open = false;       // FileSlot 3 holds the transfer's file
+  bool data_written = false;    // the file has received its first byte
+  bool backup_made = false;     // an existing file was renamed to its backup
+  bool line_changed = false;    // COM1 runs with the transfer's 8N1 set-up
+  LineSettings saved_line;      // COM1's settings before the set-up
+  SecondCounter timer;          // the transfer's own second counter
+
+  char file_name[kTransferNameCapacity + 1] = "";
+  char backup_name[kTransferNameCapacity + 5] = "";
+  char state_text[kStateTextCapacity + 1] = "";
+  uint8_t block[kBlockBufferSize] = {};  // BlockBuffer
+
+  TransferSendState send;  // what only the send needs
 };
 
 }  // namespace peliotre
