@@ -71,6 +71,16 @@ uint8_t FileSlots::FindNext() {
   return files_.FindNext(last_search_) ? 0 : 1;
 }
 
+uint8_t FileSlots::GetDateTime(int slot, uint16_t* date, uint16_t* time) {
+  if (!Valid(slot) || handles_[slot] == 0) return 1;
+  return files_.GetFileDateTime(Descriptor(slot), date, time) ? 0 : 1;
+}
+
+uint8_t FileSlots::SetDateTime(int slot, uint16_t date, uint16_t time) {
+  if (!Valid(slot) || handles_[slot] == 0) return 1;
+  return files_.SetFileDateTime(Descriptor(slot), date, time) ? 0 : 1;
+}
+
 unsigned FileSlots::HandleOf(int slot) const { return Valid(slot) ? handles_[slot] : 0; }
 
 uint8_t FileSlots::WriteString(int slot, const char* text, unsigned n, bool line_end) {

@@ -45,6 +45,9 @@ class FileSlots {
   uint8_t Delete(const char* name);
   // The new position; 0 after a failure.
   uint32_t Seek(int slot, int mode, int32_t offset);
+  // DOS packed date and time of the slot's file (function 57h).
+  uint8_t GetDateTime(int slot, uint16_t* date, uint16_t* time);
+  uint8_t SetDateTime(int slot, uint16_t date, uint16_t time);
   uint8_t FindFirst(const char* pattern, uint8_t attributes, FindRecord* record);
   uint8_t FindNext();
   // The slot's handle, 0 when closed.
