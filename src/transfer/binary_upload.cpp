@@ -13,6 +13,7 @@
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "serial/uart.h"
+#include "transfer/file_date.h"
 #include "transfer/transfer_common.h"
 
 namespace peliotre {
@@ -491,19 +492,6 @@ const char* SentName(const char* name) {
   return base;
 }
 
-// Seconds since 1970 in octal, without leading zeros.
-void OctalDate(uint16_t date, uint16_t time, char* octal) {
-  uint64_t seconds = static_cast<uint64_t>(FromDosDateTime(date, time));
-  char digits[23];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + (seconds & 7));
-    seconds >>= 3;
-  } while (seconds != 0);
-  for (int i = 0; i < n; ++i) octal[i] = digits[n - 1 - i];
-  octal[n] = '\0';
-}
-
 // Name, NUL, size in decimal, one space, the octal date, NUL, zeros.
 void BuildBlockZeroData(System& system, uint16_t date, uint16_t time) {
   TransferState& t = Transfer(system);
@@ -522,8 +510,8 @@ void BuildBlockZeroData(System& system, uint16_t date, uint16_t time) {
   } while (size != 0);
   while (n > 0) out[at++] = static_cast<uint8_t>(digits[--n]);
   out[at++] = ' ';
-  char octal[23];
-  OctalDate(date, time, octal);
+  char octal[kOctalDigits + 1];
+  FileDateToOctal(date, time, octal);
   std::memcpy(out + at, octal, std::strlen(octal));
 }
 
