@@ -20,7 +20,8 @@ constexpr char kProtocolEntries[5][27] = {
 };
 
 constexpr uint8_t kLabelColumn = 45;
-constexpr uint8_t kValueColumn = 54;
+// The state row's value: behind its 11-character label.
+constexpr uint8_t kStateColumn = 56;
 constexpr uint8_t kSizeColumn = 62;
 constexpr uint16_t kListenKeep = 1024;
 
@@ -41,16 +42,13 @@ void PutAt(System& system, uint8_t row, uint8_t column, const char* text) {
   PutString(system.screen, text);
 }
 
-void PutNumberAt(System& system, uint8_t row, uint8_t column, uint32_t value) {
-  char text[11];
-  DecimalText(value, text);
-  PutAt(system, row, column, text);
-}
-
-// The value area of a panel row blanked, so that a shorter value leaves no
-// digits of the one before.
-void BlankValue(System& system, uint8_t row) {
-  FillRect(system.screen, row, row, kValueColumn, 79, 0, ' ');
+// A label at column 45 and its value right behind it; the rest of the row
+// is blanked, so that a shorter value leaves nothing of the one before.
+void Field(System& system, uint8_t row, const char* label, const char* value) {
+  uint8_t value_column = static_cast<uint8_t>(kLabelColumn + std::strlen(label));
+  FillRect(system.screen, row, row, value_column, 79, 0, ' ');
+  PutAt(system, row, kLabelColumn, label);
+  PutString(system.screen, value);
 }
 
 }  // namespace
@@ -171,32 +169,24 @@ void ListenToLine(System& system, uint8_t seconds, bool show) {
 void DrawTransferStatus(System& system) {
   TransferState& t = system.transfer;
   bool upload = !t.receive_running;
-  for (uint8_t row = 3; row <= 7; ++row) BlankValue(system, row);
-  PutAt(system, 3, kLabelColumn, "file name: ");
-  PutAt(system, 3, kValueColumn, t.file_name);
-  PutAt(system, 4, kLabelColumn, "blocks   : ");
-  PutNumberAt(system, 4, kValueColumn, t.blocks);
-  PutAt(system, 5, kLabelColumn, "error    : ");
-  PutNumberAt(system, 5, kValueColumn, t.retries);
+  char number[11];
+  Field(system, 3, "file name: ", t.file_name);
+  DecimalText(t.blocks, number);
+  Field(system, 4, "blocks   : ", number);
+  DecimalText(t.retries, number);
+  Field(system, 5, "error    : ", number);
   if (!upload) {
     PutString(system.screen, " | blocks No. error: ");
-    char text[11];
-    DecimalText(t.duplicates, text);
-    PutString(system.screen, text);
+    DecimalText(t.duplicates, number);
+    PutString(system.screen, number);
   }
-  PutAt(system, 6, kLabelColumn, "state    : ");
-  PutAt(system, 6, kValueColumn, t.state_text);
-  PutAt(system, 7, kLabelColumn, "data   : ");
-  PutNumberAt(system, 7, kValueColumn, t.byte_count);
-  if (!upload && t.protocol >= ProtocolChoice::kYmodem && t.size_text[0] != '\0') {
-    PutAt(system, 7, kSizeColumn, "/ ");
-    PutString(system.screen, t.size_text);
-  }
+  Field(system, 6, "state    : ", t.state_text);
+  DecimalText(t.byte_count, number);
+  Field(system, 7, "data   : ", number);
+  if (!upload && t.protocol >= ProtocolChoice::kYmodem && t.size_text[0] != '\0') ShowTransferSize(system);
   if (upload) {
-    PutAt(system, 9, kLabelColumn, "Number of blocks: ");
-    char text[11];
-    DecimalText(t.send.total_blocks, text);
-    PutString(system.screen, text);
+    DecimalText(t.send.total_blocks, number);
+    Field(system, 9, "Number of blocks: ", number);
   }
   PutAt(system, 12, kLabelColumn, upload ? " Binary upload     " : " Binary download   ");
   PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
@@ -209,7 +199,7 @@ void ShowTransferSize(System& system) {
 
 void ShowDataError(System& system) {
   std::strcpy(system.transfer.state_text, "Data error");
-  PutAt(system, 6, kValueColumn, "\x1b[31mData error\x1b[m");
+  PutAt(system, 6, kStateColumn, "\x1b[31mData error\x1b[m");
 }
 
 void RequestTransferCancel(System& system) {

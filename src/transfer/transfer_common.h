@@ -45,10 +45,11 @@ void TransferRoomWait(System& system);
 void ListenToLine(System& system, uint8_t seconds, bool show);
 
 // The status panel of the running transfer (rows 3 to 13 from 0, labels
-// at column 45, values at column 54), drawn in the current colour.
+// at column 45, each value right behind its label), drawn in the current
+// colour.
 void DrawTransferStatus(System& system);
 // The transfer's own notes, written wherever the screen stands: the YMODEM
-// size at row 7, column 62, and the data error at row 6, column 54.
+// size at row 7, column 62, and the data error at the state row's value.
 void ShowTransferSize(System& system);
 void ShowDataError(System& system);
 

@@ -112,7 +112,7 @@ TEST_F(UploadTest, ThePanelCountsTheBlocksOfThreeHundredBytes) {
   f.Steps(1);
   DrawTransferStatus(f.sys());
   EXPECT_EQ(f.line.Row(9).substr(45), "Number of blocks: 3");
-  EXPECT_EQ(f.line.Row(3).substr(54), "DATA.BIN");
+  EXPECT_EQ(f.line.Row(3).substr(45), "file name: DATA.BIN");
 }
 
 TEST_F(UploadTest, ABlockGoesOutAHundredBytesAStep) {

@@ -23,4 +23,9 @@ void HandleIntret(System& system);
 // MEM, WMEM and TIMEM lines: declarations that do nothing when executed.
 void HandleDeclaration(System& system);
 
+// Background file transfers.
+void HandleBindn(System& system);
+void HandleBinup(System& system);
+void HandleBincan(System& system);
+
 }  // namespace peliotre

@@ -1,0 +1,466 @@
+// The receive is a state machine over the bytes of COM1, stepped once per
+// main-loop turn: a burst of polls, then the block evaluated once the line
+// has gone quiet after it (in YMODEM-G as soon as it is whole).
+#include "transfer/binary_download.h"
+
+#include <cstring>
+
+#include "common/file_slots.h"
+#include "core/options.h"
+#include "core/system.h"
+#include "screen/video.h"
+#include "serial/uart.h"
+#include "transfer/file_date.h"
+#include "transfer/transfer_common.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint8_t kBurstPolls = 255;
+constexpr uint8_t kSilenceSeconds = 7;
+constexpr uint8_t kRetryLimit = 10;
+constexpr uint8_t kDuplicateLimit = 10;
+constexpr unsigned kNameLimit = 57;  // a block-0 name this long or longer is refused
+constexpr uint8_t kFailureListenSeconds = 4;
+
+// How a receive ends: normally, by the sender (its CAN, which needs no
+// answer), or for a reason of our own, which the sender hears as CAN.
+enum class Ending : uint8_t { kNormal, kBySender, kOurs };
+
+TransferState& State(System& system) { return system.transfer; }
+
+void RestartTimer(System& system) {
+  SecondCounter& timer = State(system).timer;
+  timer.last_seconds = system.platform.clock.TimeOfDay().second;
+  StartSecondCounter(timer, kSilenceSeconds);
+}
+
+void EmptyBuffer(System& system) { State(system).bytes_in_buffer = 0; }
+
+bool CrcMode(const TransferState& t) { return t.block_mode != block_mode::kChecksum128; }
+
+// The request that opens a receive and follows a time-out before any block.
+void SendOpeningRequest(System& system) {
+  TransferState& t = State(system);
+  Drain(system);
+  if (t.g_mode) {
+    TransferSendByte(system, control::kStreamRequest);
+  } else if (CrcMode(t)) {
+    TransferSendByte(system, control::kCrcRequest);
+  } else {
+    TransferSendByte(system, control::kNak);
+  }
+}
+
+void CloseTransferFile(System& system) {
+  TransferState& t = State(system);
+  if (!t.file_open) return;
+  system.slots.Close(slot::kTransfer);
+  t.file_open = false;
+}
+
+// A file that never got a byte goes, and the file it replaced comes back,
+// so that failed downloads in a row never destroy the original.
+void UndoUnwrittenFile(System& system) {
+  TransferState& t = State(system);
+  if (t.data_written || t.file_name[0] == '\0') return;
+  CloseTransferFile(system);
+  system.slots.Delete(t.file_name);
+  if (t.backup_made) system.platform.files.Rename(t.backup_name, t.file_name);
+  t.backup_made = false;
+}
+
+// Dates (when block 0 gave a usable date) and closes the file of a YMODEM
+// batch; in YMODEM-G a file with a data error is deleted.
+void FinishYmodemFile(System& system) {
+  TransferState& t = State(system);
+  if (!t.file_open) return;
+  if (!t.delete_at_end && t.date_text[0] != '\0') OctalToFileDate(system, t.date_text);
+  CloseTransferFile(system);
+  if (t.delete_at_end) system.slots.Delete(t.file_name);
+}
+
+void EndReceive(System& system, Ending ending) {
+  TransferState& t = State(system);
+  if (ending == Ending::kOurs) SendCancel(system);
+  TransferRoomWait(system);
+  RestoreTransferLine(system);
+  if (ending != Ending::kNormal) UndoUnwrittenFile(system);
+  if (t.ymodem_phase == 2 && t.date_text[0] != '\0' && t.file_open) OctalToFileDate(system, t.date_text);
+  CloseTransferFile(system);
+  auto& status = system.options.status_word;
+  if (ending == Ending::kNormal) {
+    status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveFileFailed));
+  } else {
+    status.fetch_or(status_bit::kReceiveFileFailed);
+  }
+  status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
+  t.receive_running = false;
+}
+
+void FailureExit(System& system) {
+  TransferState& t = State(system);
+  if (t.line_changed) SendCancel(system);  // the sender has been asked for blocks
+  ListenToLine(system, kFailureListenSeconds, true);
+  ShowCursor(system.screen);
+  RestoreTransferLine(system);
+  CloseTransferFile(system);
+  auto& status = system.options.status_word;
+  status.fetch_or(status_bit::kReceiveFileFailed);
+  status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
+  t.receive_running = false;
+}
+
+// The backup of an existing file: its base name (kept whole) with HBK, in
+// the same directory.
+void BackupNameOf(const char* name, char* backup) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  size_t n = static_cast<size_t>(base - name);
+  std::memcpy(backup, name, n);
+  for (const char* p = base; *p && *p != '.'; ++p) backup[n++] = *p;
+  std::memcpy(backup + n, ".HBK", 5);
+}
+
+// false: the failure exit follows.
+bool PrepareTargetFile(System& system, const char* name) {
+  TransferState& t = State(system);
+  DosFiles& files = system.platform.files;
+  if (HasWildcard(name)) return false;
+  std::strncpy(t.file_name, name, kTransferNameCapacity);
+  t.file_name[kTransferNameCapacity] = '\0';
+  t.backup_made = false;
+  t.data_written = false;
+  if (files.Exists(name)) {
+    BackupNameOf(name, t.backup_name);
+    // A file that already has the backup's name is simply replaced.
+    if (files.HostPath(t.backup_name) != files.HostPath(name)) {
+      if (files.Exists(t.backup_name) && !files.Delete(t.backup_name)) return false;
+      if (!files.Rename(name, t.backup_name)) return false;
+      t.backup_made = true;
+    }
+  }
+  if (system.slots.Create(slot::kTransfer, name, 0) != 0) return false;
+  t.file_open = true;
+  return true;
+}
+
+// Reads the decimal size after the name; false: no usable size.
+bool ReadSize(TransferState& t, const uint8_t* field, const uint8_t* end, const uint8_t** after) {
+  const uint8_t* p = field;
+  while (p < end && *p >= '0') ++p;
+  *after = p;
+  size_t n = static_cast<size_t>(p - field);
+  if (p == end || n == 0 || n > kSizeTextCapacity) return false;
+  uint64_t value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (field[i] > '9') return false;
+    value = value * 10 + (field[i] - '0');
+  }
+  if (value > UINT32_MAX) return false;
+  std::memcpy(t.size_text, field, n);
+  t.size_text[n] = '\0';
+  t.announced_size = static_cast<uint32_t>(value);
+  return true;
+}
+
+// The octal date after the size; an unusable date leaves date text empty.
+void ReadDate(TransferState& t, const uint8_t* field, const uint8_t* end) {
+  const uint8_t* p = field;
+  while (p < end && *p >= '0') ++p;
+  size_t n = static_cast<size_t>(p - field);
+  if (p == end || n == 0 || n > kDateTextCapacity) return;
+  for (size_t i = 0; i < n; ++i)
+    if (field[i] > '7') return;
+  std::memcpy(t.date_text, field, n);
+  t.date_text[n] = '\0';
+}
+
+enum class BlockZero : uint8_t { kFile, kBatchEnd, kRefused };
+
+BlockZero ReadBlockZero(System& system, char* name) {
+  TransferState& t = State(system);
+  const uint8_t* data = t.block + 3;
+  const uint8_t* end = data + BlockDataSize(t.block_mode);
+  const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, static_cast<size_t>(end - data)));
+  if (nul == data) return BlockZero::kBatchEnd;
+  if (!nul || nul - data >= static_cast<long>(kNameLimit)) return BlockZero::kRefused;
+  if (!UsableReceivedName(reinterpret_cast<const char*>(data), name, kTransferNameCapacity + 1))
+    return BlockZero::kRefused;
+  t.size_text[0] = t.date_text[0] = '\0';
+  t.announced_size = 0;
+  const uint8_t* after = nullptr;
+  t.no_size = !ReadSize(t, nul + 1, end, &after);
+  if (!t.no_size && *after != 0) ReadDate(t, after + 1, end);
+  return BlockZero::kFile;
+}
+
+// Counters of one file cleared; YMODEM waits for the next block 0.
+void AwaitBlockZero(System& system) {
+  TransferState& t = State(system);
+  t.ymodem_phase = 1;
+  t.block_mode = block_mode::kCrc128;
+  t.expected_block = 0;
+  t.block_seen = false;
+  t.retries = t.duplicates = 0;
+  t.blocks = 0;
+  t.byte_count = 0;
+  t.delete_at_end = t.no_size = t.last_block = false;
+  t.size_text[0] = t.date_text[0] = '\0';
+  t.state_text[0] = '\0';
+  EmptyBuffer(system);
+  RestartTimer(system);
+}
+
+// EOT as the first byte of a block: acknowledged; XMODEM ends, YMODEM asks
+// for the next file of the batch.
+void HandleEndOfFile(System& system) {
+  TransferState& t = State(system);
+  TransferSendByte(system, control::kAck);
+  if (t.ymodem_phase == 1) return;  // a repeat of the last file's EOT, whose ACK was lost
+  if (t.ymodem_phase == 0) return EndReceive(system, Ending::kNormal);
+  FinishYmodemFile(system);
+  AwaitBlockZero(system);
+  if (t.g_mode) {
+    TickPause(system.platform.clock);
+    TickPause(system.platform.clock);
+  }
+  SendOpeningRequest(system);
+}
+
+void HandleTimeoutOrBadBlock(System& system) {
+  TransferState& t = State(system);
+  if (t.g_mode || t.abort_pending) {
+    EndReceive(system, Ending::kOurs);
+    return;
+  }
+  if (t.bytes_in_buffer >= 2 && t.block[0] == control::kCan && t.block[1] == control::kCan) {
+    EndReceive(system, Ending::kBySender);
+    return;
+  }
+  if (t.retries == kRetryLimit) {
+    EndReceive(system, Ending::kOurs);
+    return;
+  }
+  ++t.retries;
+  Beep(system.screen);
+  if (!t.block_seen) {
+    SendOpeningRequest(system);
+  } else {
+    Drain(system);
+    TransferSendByte(system, control::kNak);
+  }
+  EmptyBuffer(system);
+  RestartTimer(system);
+}
+
+// YMODEM-G has no retries: a bad data block is written all the same and the
+// file is deleted at its EOT. false: the receive has ended.
+bool DataError(System& system) {
+  TransferState& t = State(system);
+  ShowDataError(system);
+  if (t.ymodem_phase == 1) {
+    EndReceive(system, Ending::kOurs);
+    return false;
+  }
+  t.delete_at_end = true;
+  return true;
+}
+
+void AcceptBlockZero(System& system) {
+  TransferState& t = State(system);
+  char name[kTransferNameCapacity + 1];
+  BlockZero kind = ReadBlockZero(system, name);
+  if (kind != BlockZero::kFile) {
+    if (kind == BlockZero::kBatchEnd) TransferSendByte(system, control::kAck);
+    EndReceive(system, kind == BlockZero::kBatchEnd ? Ending::kNormal : Ending::kOurs);
+    return;
+  }
+  if (!t.no_size) ShowTransferSize(system);
+  t.block_mode = block_mode::kCrc1024;
+  t.ymodem_phase = 2;
+  if (!PrepareTargetFile(system, name)) {
+    FailureExit(system);
+    return;
+  }
+  t.expected_block = 1;
+  t.retries = 0;
+  Drain(system);
+  if (!t.g_mode) TransferSendByte(system, control::kAck);
+  TransferSendByte(system, t.g_mode ? control::kStreamRequest : control::kCrcRequest);
+  EmptyBuffer(system);
+  RestartTimer(system);
+}
+
+void AcceptDataBlock(System& system) {
+  TransferState& t = State(system);
+  uint16_t size = BlockDataSize(t.block_mode);
+  uint32_t count = size;
+  if (t.ymodem_phase == 2 && !t.no_size) {
+    uint32_t left = t.announced_size > t.byte_count ? t.announced_size - t.byte_count : 0;
+    if (left == 0) {
+      EndReceive(system, Ending::kOurs);
+      return;
+    }
+    if (left <= count) {
+      count = left;
+      t.last_block = true;
+    }
+  }
+  if (system.slots.Write(slot::kTransfer, t.block + 3, count) != count) {
+    EndReceive(system, Ending::kOurs);
+    return;
+  }
+  t.data_written = true;
+  t.byte_count += count;
+  ++t.expected_block;
+  ++t.blocks;
+  t.retries = 0;
+  t.duplicates = 0;
+  if (!t.g_mode) {
+    Drain(system);
+    TransferSendByte(system, control::kAck);
+  }
+  // Bytes of the next block that came behind a whole YMODEM-G block stay.
+  uint16_t whole = WholeBlockSize(t.block_mode);
+  uint16_t rest = t.g_mode && t.bytes_in_buffer > whole ? static_cast<uint16_t>(t.bytes_in_buffer - whole) : 0;
+  if (rest) std::memmove(t.block, t.block + whole, rest);
+  t.bytes_in_buffer = rest;
+  RestartTimer(system);
+}
+
+bool CheckValueMatches(const TransferState& t) {
+  uint16_t size = BlockDataSize(t.block_mode);
+  const uint8_t* data = t.block + 3;
+  if (t.block_mode == block_mode::kChecksum128) return BlockChecksum(data, size) == data[size];
+  uint16_t crc = BlockCrc(data, size);
+  return data[size] == (crc >> 8) && data[size + 1] == (crc & 0xFF);
+}
+
+void EvaluateBlock(System& system) {
+  TransferState& t = State(system);
+  if (t.abort_pending) return EndReceive(system, Ending::kOurs);
+  t.block_seen = true;
+  bool error = !((t.block[0] == control::kSoh || t.block[0] == control::kStx) &&
+                 t.block[2] == static_cast<uint8_t>(255 - t.block[1]));
+  if (!error && t.block[1] != t.expected_block) {
+    if (t.g_mode) {
+      error = true;
+    } else if (t.block[1] == static_cast<uint8_t>(t.expected_block - 1)) {
+      if (t.duplicates == kDuplicateLimit) return EndReceive(system, Ending::kOurs);
+      TransferSendByte(system, control::kAck);
+      ++t.duplicates;
+      EmptyBuffer(system);
+      RestartTimer(system);
+      return;
+    } else {
+      return EndReceive(system, Ending::kOurs);
+    }
+  }
+  if (!error && !CheckValueMatches(t)) error = true;
+  if (error) {
+    if (!t.g_mode) return HandleTimeoutOrBadBlock(system);
+    if (!DataError(system)) return;
+  }
+  if (t.ymodem_phase == 1) return AcceptBlockZero(system);
+  AcceptDataBlock(system);
+}
+
+// A byte as the first of a block; false when it ended the block (EOT).
+bool FirstByteOfBlock(System& system, uint8_t byte) {
+  TransferState& t = State(system);
+  if (byte == control::kEot) {
+    HandleEndOfFile(system);
+    return false;
+  }
+  if (CrcMode(t)) t.block_mode = byte == control::kSoh ? block_mode::kCrc128 : block_mode::kCrc1024;
+  return true;
+}
+
+bool WholeBlockHeld(const TransferState& t) { return t.bytes_in_buffer >= WholeBlockSize(t.block_mode); }
+
+bool StreamBlockHeld(const TransferState& t) { return t.g_mode && t.ymodem_phase == 2 && WholeBlockHeld(t); }
+
+}  // namespace
+
+bool UsableReceivedName(const char* received, char* name, unsigned capacity) {
+  const char* base = received;
+  for (const char* p = received; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  size_t n = std::strlen(base);
+  if (n == 0 || n >= capacity || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
+  std::memcpy(name, base, n + 1);
+  return true;
+}
+
+uint8_t StartBinaryDownload(System& system, ProtocolChoice protocol, const char* name) {
+  TransferState& t = State(system);
+  TransferSendState send = t.send;
+  t = TransferState{};
+  t.send = send;
+  t.protocol = protocol;
+  uint8_t choice = static_cast<uint8_t>(protocol);
+  if (choice >= 4) t.ymodem_phase = 1;
+  t.g_mode = protocol == ProtocolChoice::kYmodemG;
+  t.block_mode = choice == 1 ? block_mode::kChecksum128 : choice == 3 ? block_mode::kCrc1024 : block_mode::kCrc128;
+  HideCursor(system.screen);
+  if (t.ymodem_phase == 0 && !PrepareTargetFile(system, name)) {
+    FailureExit(system);
+    return 1;
+  }
+  SetUpTransferLine(system);
+  t.expected_block = t.ymodem_phase == 1 ? 0 : 1;
+  TickPause(system.platform.clock);
+  SendOpeningRequest(system);
+  EmptyBuffer(system);
+  RestartTimer(system);
+  system.options.status_word.fetch_or(status_bit::kReceiveRunning);
+  t.receive_running = true;
+  BinaryDownloadStep(system);
+  return 0;
+}
+
+void BinaryDownloadStep(System& system) {
+  TransferState& t = State(system);
+  for (t.poll_count = 0; t.receive_running;) {
+    if (t.abort_request) {
+      t.abort_request = 0;
+      if (t.bytes_in_buffer == 0) return EndReceive(system, Ending::kOurs);
+      t.abort_pending = true;
+    }
+    if (StreamBlockHeld(t)) return EvaluateBlock(system);
+    uint16_t byte = TransferGetByte(system);
+    ++t.poll_count;
+    if (byte != kNoByte) {
+      t.timer.count = 0;
+      bool store = t.bytes_in_buffer != 0 || FirstByteOfBlock(system, static_cast<uint8_t>(byte));
+      if (store && t.bytes_in_buffer < kBlockBufferSize) t.block[t.bytes_in_buffer++] = static_cast<uint8_t>(byte);
+      // YMODEM-G: a whole block ends the burst, so the next block's bytes
+      // stay in the ring.
+      if (StreamBlockHeld(t)) return EvaluateBlock(system);
+      if (t.poll_count == kBurstPolls) return;
+      continue;
+    }
+    if (t.poll_count < kBurstPolls) continue;
+    if (WholeBlockHeld(t)) return EvaluateBlock(system);
+    if (t.bytes_in_buffer >= 2 && t.block[0] == control::kCan && t.block[1] == control::kCan)
+      return EndReceive(system, Ending::kBySender);
+    if (PollSecondCounter(t.timer, system.platform.clock).expired) HandleTimeoutOrBadBlock(system);
+    return;
+  }
+}
+
+void StopDownloadAtExit(System& system) {
+  TransferState& t = State(system);
+  SendCancel(system);
+  // Let the CAN leave before the port is closed.
+  for (int wait = 0; wait < 50 && system.serial.port[0].channel.transmit_count > 0; ++wait)
+    ClockPause(system.platform.clock, 1);
+  RestoreTransferLine(system);
+  CloseTransferFile(system);
+  system.options.status_word.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
+  t.receive_running = false;
+}
+
+}  // namespace peliotre

@@ -1,0 +1,507 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "core/startup.h"
+#include "receive_fixture.h"
+#include "transfer/file_date.h"
+
+namespace peliotre::testing {
+namespace {
+
+using std::chrono::microseconds;
+
+constexpr uint8_t kSum = block_mode::kChecksum128;
+constexpr uint8_t kCrc = block_mode::kCrc128;
+constexpr uint8_t k1k = block_mode::kCrc1024;
+
+// --- Opening and retries ---
+
+TEST_F(ReceiveTest, FirstNakAfterATickPauseThenEverySevenSecondsUntilTheTenthRetryEnds) {
+  uint64_t begin = clock().TotalMicros();
+  Start(ProtocolChoice::kXmodemChecksum);
+  uint64_t first = clock().TotalMicros() - begin;
+  EXPECT_GE(first, 1'050'000u);  // twenty PC ticks, the first one partly
+  EXPECT_LE(first, 1'200'000u);
+  EXPECT_EQ(Sent(), kNak);
+  EXPECT_EQ(beeps(), 0);
+  std::vector<uint64_t> naks{clock().TotalMicros()};
+  while (running() && clock().TotalMicros() - begin < 100'000'000) {
+    WaitSeconds(0.1);
+    std::string sent = Sent();
+    if (sent == kNak) naks.push_back(clock().TotalMicros());
+    if (sent == kCan4) break;
+  }
+  ASSERT_EQ(naks.size(), 11u);  // the opening request and ten retries
+  for (size_t i = 1; i < naks.size(); ++i) {
+    EXPECT_GE(naks[i] - naks[i - 1], 6'000'000u) << i;
+    EXPECT_LE(naks[i] - naks[i - 1], 7'100'000u) << i;
+  }
+  EXPECT_EQ(beeps(), 10);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(status() & status_bit::kReceiveRunning, 0);
+}
+
+struct OpeningCase {
+  const char* name;
+  ProtocolChoice protocol;
+  std::string request;
+};
+
+class OpeningRequest : public ReceiveTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningRequest, AsksInTheWayOfItsProtocol) {
+  Start(GetParam().protocol);
+  EXPECT_EQ(Sent(), GetParam().request);
+  EXPECT_TRUE(running());
+  EXPECT_NE(status() & status_bit::kReceiveRunning, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, OpeningRequest,
+                         ::testing::Values(OpeningCase{"Checksum", ProtocolChoice::kXmodemChecksum, kNak},
+                                           OpeningCase{"Crc", ProtocolChoice::kXmodemCrc, "C"},
+                                           OpeningCase{"OneK", ProtocolChoice::kXmodem1k, "C"},
+                                           OpeningCase{"Ymodem", ProtocolChoice::kYmodem, "C"},
+                                           OpeningCase{"YmodemG", ProtocolChoice::kYmodemG, "G"}),
+                         [](const ::testing::TestParamInfo<OpeningCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ReceiveTest, TheLineRunsEightBitsWithoutFlowControlAndIsPutBackAtTheEnd) {
+  LineSettings seven_even_xon = serial.system().serial.port[0].stored;
+  seven_even_xon.settings = 0x08 | settings_bit::kParity | settings_bit::kEvenParity | settings_bit::kXFlow | 0x40;
+  ApplySettings(system(), 0, seven_even_xon);
+  Start(ProtocolChoice::kXmodemCrc);
+  EXPECT_EQ(line().format.data_bits, 8);
+  EXPECT_EQ(line().format.parity, 0);
+  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), 0);
+  Send(kEot);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(line().format.data_bits, 7);
+  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), 1);
+}
+
+// --- XMODEM blocks ---
+
+TEST_F(ReceiveTest, ChecksumBlocksAreWrittenAndTheEotEndsNormally) {
+  system().options.status_word.fetch_or(status_bit::kReceiveFileFailed);
+  Start(ProtocolChoice::kXmodemChecksum);
+  Sent();
+  Send(Block(1, Data(128, 'a'), kSum));
+  EXPECT_EQ(Sent(), kAck);
+  Send(Block(2, "end", kSum));
+  EXPECT_EQ(Sent(), kAck);
+  Send(kEot);
+  EXPECT_EQ(Sent(), kAck);
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(failed());
+  EXPECT_EQ(File("DATA.BIN"), Data(128, 'a') + "end" + std::string(125, '\x1a'));
+  EXPECT_EQ(transfer().blocks, 2);
+}
+
+TEST_F(ReceiveTest, ARepeatedBlockIsAcknowledgedAndNotWrittenAgain) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Send(Block(1, Data(128, 'a'), kCrc));
+  EXPECT_EQ(Sent(), kAck + kAck);
+  EXPECT_EQ(transfer().duplicates, 1);
+  Send(Block(2, Data(128, 'b'), kCrc));
+  Send(kEot);
+  EXPECT_EQ(File("DATA.BIN"), Data(128, 'a') + Data(128, 'b'));
+}
+
+TEST_F(ReceiveTest, ElevenRepeatsOfABlockEndTheReceive) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  for (int repeat = 0; repeat < 11; ++repeat) Send(Block(1, Data(128, 'a'), kCrc));
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+}
+
+TEST_F(ReceiveTest, ASkippedBlockNumberEndsTheReceiveWithCancel) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  Send(Block(3, Data(128, 'c'), kCrc));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(File("DATA.BIN"), Data(128, 'a'));  // what was written stays
+}
+
+TEST_F(ReceiveTest, CrcModeTakesEachBlockAtTheSizeItsFirstByteNames) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  Send(Block(1, Data(1024, 'x'), k1k));
+  Send(Block(2, Data(128, 'y'), kCrc));
+  Send(kEot);
+  EXPECT_EQ(Sent(), kAck + kAck + kAck);
+  EXPECT_EQ(File("DATA.BIN"), Data(1024, 'x') + Data(128, 'y'));
+}
+
+TEST_F(ReceiveTest, ABadBlockIsAskedForAgainWithABeep) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  std::string bad = Block(1, Data(128, 'a'), kCrc);
+  bad[40] ^= 1;
+  Send(bad);
+  EXPECT_EQ(Sent(), kNak);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(transfer().retries, 1);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  EXPECT_EQ(Sent(), kAck);
+  EXPECT_EQ(transfer().retries, 0);
+}
+
+TEST_F(ReceiveTest, AShortBlockIsAskedForAgainAfterTheSilence) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  Send(Block(2, Data(128, 'b'), kCrc).substr(0, 60));
+  WaitSeconds(5);
+  EXPECT_EQ(Sent(), "");
+  WaitSeconds(2.1);
+  EXPECT_EQ(Sent(), kNak);
+  EXPECT_TRUE(running());
+}
+
+// --- Cancels and ends ---
+
+TEST_F(ReceiveTest, TwoCansFromTheSenderEndTheReceiveWithoutAnswer) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  Send("\x18\x18");
+  EXPECT_EQ(Sent(), "");
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+}
+
+TEST_F(ReceiveTest, ALoneCanIsNoiseThatIsAskedForAgain) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  Send("\x18");
+  WaitSeconds(7.1);
+  EXPECT_EQ(Sent(), kNak);
+  EXPECT_TRUE(running());
+  Send(Block(2, Data(128, 'b'), kCrc));
+  EXPECT_EQ(Sent(), kAck);
+}
+
+TEST_F(ReceiveTest, EscWithoutABlockUnderWayCancelsAtOnce) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  RequestTransferCancel(system());
+  Turns(1);
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+}
+
+TEST_F(ReceiveTest, EscDuringABlockCancelsOnceTheBlockHasArrived) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  std::string block = Block(1, Data(128, 'a'), kCrc);
+  Send(block.substr(0, 50));
+  RequestTransferCancel(system());
+  Turns();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(running());
+  Send(block.substr(50));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(File("DATA.BIN"), "");
+}
+
+TEST_F(ReceiveTest, AWriteErrorEndsTheReceiveAsFailed) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  system().slots.Close(slot::kTransfer);  // the file can no longer be written
+  Send(Block(1, Data(128, 'a'), kCrc));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+}
+
+TEST_F(ReceiveTest, GarbageFromTheSenderIsRetriedAndTheTerminalGetsNothing) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Sent();
+  Send(Data(300, 'g'));
+  WaitSeconds(7.1);
+  EXPECT_EQ(Sent(), "C");  // no block seen yet: the opening request again
+  EXPECT_EQ(GetByte(system(), 0), kNoByte);  // COM1 belongs to the transfer
+  Send(Block(1, Data(128, 'a'), kCrc));
+  EXPECT_EQ(Sent(), kAck);
+}
+
+TEST_F(ReceiveTest, AWildcardNameTakesTheFailureExitAndShowsWhatTheLineSaid) {
+  Feed("no such file\r\n");
+  ServicePort(system(), 0);
+  EXPECT_EQ(StartBinaryDownload(system(), ProtocolChoice::kXmodemCrc, "*.BIN"), 1);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(Sent(), "");  // nothing was asked of the sender
+  bool shown = false;
+  for (int row = 0; row < 24; ++row) shown = shown || serial.Row(row).find("no such file") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(ReceiveTest, EndingPeliotreDuringAReceiveCancelsAndClosesTheFile) {
+  Start(ProtocolChoice::kXmodemCrc);
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Sent();
+  RunExitSequence(system());
+  EXPECT_EQ(Sent().substr(0, 4), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(system().slots.IsOpen(slot::kTransfer));
+  EXPECT_EQ(File("DATA.BIN"), Data(128, 'a'));
+}
+
+// --- Backups of an existing file ---
+
+struct BackupCase {
+  const char* name;
+  const char* target;
+  const char* backup;
+};
+
+class Backup : public ReceiveTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(Backup, TheExistingFileBecomesItsHbkAndAnOldHbkGoes) {
+  const BackupCase& c = GetParam();
+  directory().Write(c.target, "original");
+  directory().Write(c.backup, "older backup");
+  Start(ProtocolChoice::kXmodemCrc, c.target);
+  Send(Block(1, Data(128, 'n'), kCrc));
+  Send(kEot);
+  EXPECT_EQ(File(c.backup), "original");
+  EXPECT_EQ(File(c.target), Data(128, 'n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Backup,
+                         ::testing::Values(BackupCase{"ShortBase", "DATA.TXT", "DATA.HBK"},
+                                           BackupCase{"EightCharacters", "ABCDEFGH.TXT", "ABCDEFGH.HBK"},
+                                           BackupCase{"TwelveCharacters", "ABCDEFGHIJKL.TXT", "ABCDEFGHIJKL.HBK"},
+                                           BackupCase{"NoExtension", "README", "README.HBK"}),
+                         [](const ::testing::TestParamInfo<BackupCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ReceiveTest, AReceiveThatFailsBeforeItsFirstByteGivesTheOriginalBack) {
+  directory().Write("DATA.TXT", "original");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Start(ProtocolChoice::kXmodemCrc, "DATA.TXT");
+    RequestTransferCancel(system());
+    Turns(1);
+    ASSERT_FALSE(running());
+  }
+  EXPECT_EQ(File("DATA.TXT"), "original");
+  EXPECT_FALSE(Exists("DATA.HBK"));
+}
+
+// --- YMODEM ---
+
+class YmodemTest : public ReceiveTest {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  void TearDown() override {
+    unsetenv("TZ");
+    tzset();
+  }
+  time_t ModificationTime(const std::string& name) {
+    struct stat info {};
+    stat(directory().File(name).c_str(), &info);
+    return info.st_mtime;
+  }
+};
+
+TEST_F(YmodemTest, SizeCutsTheFileAndTheDateIsSetThenTheBatchEnds) {
+  Start(ProtocolChoice::kYmodem);
+  EXPECT_EQ(Sent(), "C");
+  Send(BlockZero(std::string("A.TXT\0", 6) + "1000 " + "14000000000 100644"));  // 14000000000 octal: 2015-08-10
+  EXPECT_EQ(Sent(), kAck + "C");
+  EXPECT_EQ(serial.Row(7).substr(62), "/ 1000");
+  Send(Block(1, Data(1024, 'y'), k1k));
+  EXPECT_EQ(Sent(), kAck);
+  EXPECT_TRUE(transfer().last_block);
+  Send(kEot);
+  EXPECT_EQ(Sent(), kAck + "C");  // and the next block 0 is asked for
+  EXPECT_EQ(File("A.TXT"), Data(1000, 'y'));
+  EXPECT_EQ(ModificationTime("A.TXT"), 01400000000'0);
+  Send(BlockZero(""));
+  EXPECT_EQ(Sent(), kAck);
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(failed());
+}
+
+TEST_F(YmodemTest, ABatchOfTwoFilesIsReceivedWhole) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("ONE.BIN\0", 8) + "5 0"));
+  Send(Block(1, "12345", k1k));
+  Send(kEot);
+  Send(BlockZero(std::string("TWO.BIN\0", 8) + "1100 0"));
+  Send(Block(1, Data(1024, 'p'), k1k));
+  Send(Block(2, Data(1024, 'q'), k1k));
+  Send(kEot);
+  Send(BlockZero(""));
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(failed());
+  EXPECT_EQ(File("ONE.BIN"), "12345");
+  EXPECT_EQ(File("TWO.BIN"), Data(1024, 'p') + Data(76, 'q'));
+}
+
+TEST_F(YmodemTest, ASizeWithoutADateStillCutsTheFileWhichKeepsTheCurrentDate) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("A.TXT\0", 6) + "1000"));
+  Send(Block(1, Data(1024, 'y'), k1k));
+  Send(kEot);
+  EXPECT_EQ(File("A.TXT"), Data(1000, 'y'));
+  EXPECT_GT(ModificationTime("A.TXT"), 1'700'000'000);  // not a date of the sender's
+}
+
+TEST_F(YmodemTest, NoSizeWritesWholeBlocks) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("A.TXT\0", 6)));
+  Send(Block(1, Data(1024, 'y'), k1k));
+  Send(kEot);
+  EXPECT_EQ(File("A.TXT").size(), 1024u);
+}
+
+TEST_F(YmodemTest, SizesAboveTwoAndAHalfMillionAreCutExactly) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("BIG.BIN\0", 8) + "2560001 0"));
+  EXPECT_EQ(serial.Row(7).substr(62), "/ 2560001");
+  for (int number = 1; number <= 2501; ++number) Send(Block(static_cast<uint8_t>(number), Data(1024, 'b'), k1k));
+  Send(kEot);
+  EXPECT_EQ(File("BIG.BIN").size(), 2560001u);
+  EXPECT_EQ(transfer().byte_count, 0u);  // cleared for the next file
+}
+
+TEST_F(YmodemTest, ABlockPastTheAnnouncedSizeEndsTheReceiveUnacknowledged) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("A.TXT\0", 6) + "100 0"));
+  Send(Block(1, Data(1024, 'y'), k1k));
+  Sent();
+  Send(Block(2, Data(1024, 'z'), k1k));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(File("A.TXT"), Data(100, 'y'));
+}
+
+TEST_F(YmodemTest, ADateOutsideWhatDosHoldsIsNoDate) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("A.TXT\0", 6) + "10 1"));  // 1970
+  Send(Block(1, "0123456789", k1k));
+  Send(kEot);
+  EXPECT_EQ(File("A.TXT"), "0123456789");
+  EXPECT_GT(ModificationTime("A.TXT"), 1'700'000'000);
+}
+
+struct NameCase {
+  const char* name;
+  const char* received;
+  const char* stored;  // nullptr: refused
+};
+
+class ReceivedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ReceivedName, KeepsOnlyTheLastPartAndRefusesDots) {
+  char name[59];
+  bool usable = UsableReceivedName(GetParam().received, name, sizeof name);
+  if (GetParam().stored == nullptr) {
+    EXPECT_FALSE(usable);
+  } else {
+    ASSERT_TRUE(usable);
+    EXPECT_STREQ(name, GetParam().stored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReceivedName,
+                         ::testing::Values(NameCase{"Plain", "data.bin", "data.bin"},
+                                           NameCase{"UnixPath", "/etc/passwd", "passwd"},
+                                           NameCase{"Climbing", "../../x.txt", "x.txt"},
+                                           NameCase{"DosPath", "C:\\DIR\\A.TXT", "A.TXT"},
+                                           NameCase{"DriveOnly", "C:A.TXT", "A.TXT"},
+                                           NameCase{"Dot", "dir/.", nullptr},
+                                           NameCase{"DotDot", "..", nullptr},
+                                           NameCase{"EndsInSlash", "dir/", nullptr}),
+                         [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
+
+TEST_F(YmodemTest, ANameThatClimbsOutLandsInTheDownloadDirectory) {
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("../escape.txt\0", 14) + "3 0"));
+  Send(Block(1, "abc", k1k));
+  Send(kEot);
+  EXPECT_EQ(File("escape.txt"), "abc");
+}
+
+TEST_F(YmodemTest, ARefusedNameEndsTheReceiveWithoutAcknowledgingIt) {
+  Start(ProtocolChoice::kYmodem);
+  Sent();
+  Send(BlockZero(std::string("..\0", 3) + "3 0"));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+}
+
+// --- YMODEM-G ---
+
+TEST_F(YmodemTest, StreamDataErrorIsShownAndTheFileGoesAtItsEot) {
+  Start(ProtocolChoice::kYmodemG);
+  EXPECT_EQ(Sent(), "G");
+  Send(BlockZero(std::string("G.BIN\0", 6) + "6144 0"));
+  EXPECT_EQ(Sent(), "G");
+  std::string stream;
+  for (int number = 1; number <= 6; ++number) {
+    std::string block = Block(static_cast<uint8_t>(number), Data(1024, static_cast<char>(number)), k1k);
+    if (number == 5) block[100] ^= 0x40;
+    stream += block;
+  }
+  Send(stream);
+  EXPECT_EQ(serial.Row(6).substr(56), "Data error");
+  EXPECT_EQ(Sent(), "");  // no acknowledgements while streaming
+  EXPECT_TRUE(running());
+  EXPECT_EQ(transfer().blocks, 6);
+  Send(kEot);
+  EXPECT_FALSE(Exists("G.BIN"));
+  EXPECT_EQ(Sent(), kAck + "G");  // after two tick pauses, the next file
+  Send(BlockZero(""));
+  EXPECT_FALSE(running());
+}
+
+TEST_F(YmodemTest, StreamOfTenBlocksBackToBackThroughAFullRing) {
+  Start(ProtocolChoice::kYmodemG);
+  Send(BlockZero(std::string("G.BIN\0", 6) + "10240 0"));
+  std::string stream, expected;
+  for (int number = 1; number <= 10; ++number) {
+    std::string data = Data(1024, static_cast<char>('A' + number));
+    stream += Block(static_cast<uint8_t>(number), data, k1k);
+    expected += data;
+  }
+  Feed(stream + kEot);
+  for (int round = 0; round < 8; ++round) ServicePort(system(), 0);  // the ring is full
+  EXPECT_EQ(system().serial.port[0].channel.receive_count.load(), kReceiveRingSize);
+  Turns(200);
+  EXPECT_EQ(File("G.BIN"), expected);
+  EXPECT_EQ(serial.Row(6).find("Data error"), std::string::npos);
+}
+
+TEST_F(YmodemTest, StreamTimeOutEndsTheReceive) {
+  Start(ProtocolChoice::kYmodemG);
+  Send(BlockZero(std::string("G.BIN\0", 6) + "6144 0"));
+  Send(Block(1, Data(1024, 'a'), k1k));
+  Sent();
+  WaitSeconds(7.1);
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(File("G.BIN"), Data(1024, 'a'));
+}
+
+}  // namespace
+}  // namespace peliotre::testing
