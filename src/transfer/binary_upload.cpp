@@ -1,5 +1,6 @@
 #include "transfer/binary_upload.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/file_slots.h"
@@ -39,14 +40,6 @@ uint16_t DataSize(const TransferState& t) { return BlockDataSize(t.block_mode); 
 
 bool RingHasRoom(const System& system) {
   return system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed) < kRoomWaitAbove;
-}
-
-// Block bytes go straight into COM1's transmit ring, which the send keeps
-// below the room-wait mark itself: the paced send's per-byte delay and its
-// half-second room waits would leave a fast line idle between blocks.
-void PutBlockByte(System& system, uint8_t byte) {
-  PutByte(system, 0, byte);
-  Kick(system, 0);
 }
 
 // Counts from now: the next change of the seconds value is the first second.
@@ -159,13 +152,18 @@ void PutCheck(System& system) {
 
 // --- Sending ---
 
-// At most 100 bytes a step; the rest goes out in the next turns.
+// At most 100 bytes a step; the rest goes out in the next turns. The bytes
+// go into COM1's transmit ring at once, no more than it holds below the
+// room-wait mark: the paced send's delay per byte and its half-second room
+// waits would leave a fast line idle between blocks.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t sent = 0;
-  while (t.bytes_in_buffer < t.send.block_length && sent < kBytesPerStep && RingHasRoom(system)) {
-    PutBlockByte(system, t.block[t.bytes_in_buffer++]);
-    ++sent;
+  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
+  uint16_t room = count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
+  uint16_t left = static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer);
+  uint16_t now = std::min({left, room, kBytesPerStep});
+  if (now > 0) {
+    t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + PutBytes(system, 0, t.block + t.bytes_in_buffer, now));
   }
   if (t.bytes_in_buffer < t.send.block_length) {
     t.send.phase = 2;
@@ -191,7 +189,7 @@ void BeginEndOfTransmission(System& system) {
   s.eot_instead_of_block = false;
   s.first_request = false;
   s.wait_for_c = false;
-  PutBlockByte(system, control::kEot);
+  TransferSendByte(system, control::kEot);
   RestartTimer(system, kAnswerSeconds);
   s.end_state = 2;
   s.send_request = 0;
@@ -263,7 +261,7 @@ void SendEmptyBlockZero(System& system) {
   PutHeader(system);
   std::memset(t.block + 3, 0, 128);
   PutCheck(system);
-  for (uint16_t i = 0; i < t.send.block_length; ++i) PutBlockByte(system, t.block[i]);
+  PutBytes(system, 0, t.block, t.send.block_length);
   t.send.end_state = 6;
   RestartTimer(system, kBatchEndSeconds);
 }
@@ -322,7 +320,7 @@ void Retry(System& system) {
       EndUpload(system, false);
       return;
     }
-    PutBlockByte(system, control::kEot);
+    TransferSendByte(system, control::kEot);
     ++s.end_state;
     RestartTimer(system, kAnswerSeconds);
     s.send_request = 0;

@@ -119,12 +119,14 @@ TEST_F(UploadTest, ABlockGoesOutAHundredBytesAStep) {
   f.dir().Write("DATA.BIN", Content(1024));
   f.Before("C");
   StartBinaryUpload(f.sys(), 3, "DATA.BIN");
-  ServicePort(f.sys(), 0);
+  f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 100u);
   EXPECT_EQ(f.sys().transfer.send.phase, 2);
-  f.Steps(9);
+  for (int step = 0; step < 9; ++step) BinaryUploadStep(f.sys());
+  f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 1000u);
-  f.Steps(1);
+  BinaryUploadStep(f.sys());
+  f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 1029u);
   EXPECT_EQ(f.sys().transfer.send.phase, 1);  // waits for the answer
 }
