@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Download throughput of each protocol from lrzsz's senders: PELIOTRE's
+# receive against lrzsz's own receiver (rx, rb) on the same link in the same
+# run, on an unlimited pty pair and on a relay limited to 115200 baud
+# (11,520 bytes/s). The time runs from the sender's start until the whole
+# file is on disk (the batch end after it is not counted). lrzsz has no
+# YMODEM-G receiver: protocol 5 is compared with its plain YMODEM.
+#
+#   bench/transfer_receive.sh PELIOTRE_BINARY [KIB_UNLIMITED] [KIB_LIMITED]
+set -u
+PELIOTRE=$(realpath "$1")
+KIB_FAST=${2:-4096}
+KIB_SLOW=${3:-192}
+HERE=$(dirname "$(realpath "$0")")
+WORK=$(mktemp -d /tmp/peliotre-bench-xfer-XXXXXX)
+trap 'exec 7>&- 8>&- 9>&-; kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+
+pair() {
+  socat pty,raw,echo=0,link="$WORK/$1.a" pty,raw,echo=0,link="$WORK/$1.b" 2>/dev/null &
+  for _ in $(seq 100); do [ -e "$WORK/$1.a" ] && [ -e "$WORK/$1.b" ] && return; sleep 0.05; done
+  echo "no pty pair" >&2
+  exit 1
+}
+
+# The receiver's end is $WORK/p.a; the sender's end is $WORK/p.b, or behind
+# the relay $WORK/q.b.
+setup_link() {
+  pair p
+  SENDER_END="$WORK/p.b"
+  if [ "$1" = limited ]; then
+    pair q
+    python3 "$HERE/transfer_relay.py" "$WORK/p.b" "$WORK/q.a" 115200 &
+    SENDER_END="$WORK/q.b"
+  fi
+  exec 9> "$SENDER_END"  # a sender's last bytes are not lost when it closes
+}
+
+now() { date +%s.%N; }
+
+# wait_size FILE BYTES: until the file holds at least that many bytes.
+wait_size() {
+  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do sleep 0.005; done
+}
+
+sender_flags() { case $1 in 1|2) echo "sx";; 3) echo "sx -k";; *) echo "sb -k";; esac; }
+
+# timed_send PROTOCOL FILE RECEIVED: seconds until RECEIVED is complete.
+timed_send() {
+  local start end
+  start=$(now)
+  (cd "$WORK/send" && exec $(sender_flags "$1") "$2" < "$SENDER_END" > "$SENDER_END" 2>/dev/null) &
+  local sender=$!
+  wait_size "$3" "$(stat -c %s "$WORK/send/$2")"
+  end=$(now)
+  wait "$sender"
+  echo "$end - $start" | bc
+}
+
+peliotre_run() {
+  local link=$1 file=$2
+  rm -rf "$WORK/r" && mkdir "$WORK/r"
+  mkfifo "$WORK/r.keys"
+  (cd "$WORK/r" && exec "$PELIOTRE" --headless --com1 "$WORK/p.a" --com2 none < "$WORK/r.keys" > /dev/null 2>&1) &
+  exec 7> "$WORK/r.keys"
+  for protocol in 1 2 3 4 5; do
+    local received="$WORK/r/$file"
+    if [ "$protocol" -le 3 ]; then
+      printf '\x1cL%sX%s\r' "$protocol" "$protocol" >&7
+      received="$WORK/r/X$protocol"
+    else
+      printf '\x1cL%s' "$protocol" >&7
+    fi
+    sleep 1.5  # the receive is asking already when the sender starts
+    PELIOTRE_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
+    sleep 0.5
+    rm -f "$WORK/r/"*
+  done
+  printf '\x1cZ1' >&7
+  exec 7>&-
+  rm -f "$WORK/r.keys"
+  sleep 0.5
+}
+
+lrzsz_run() {
+  local file=$1
+  for protocol in 1 2 3 4 5; do
+    rm -rf "$WORK/l" && mkdir "$WORK/l"
+    local receiver="rb" received="$WORK/l/$file"
+    case $protocol in
+      1) receiver="rx X"; received="$WORK/l/X" ;;
+      2|3) receiver="rx -c X"; received="$WORK/l/X" ;;
+    esac
+    (cd "$WORK/l" && exec $receiver < "$WORK/p.a" > "$WORK/p.a" 2>/dev/null) &
+    local pid=$!
+    sleep 0.3
+    LRZSZ_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
+    wait "$pid"
+  done
+}
+
+mkdir "$WORK/send"
+names=("" "XMODEM 128 SUM" "XMODEM 128 CRC" "XMODEM 1K CRC" "YMODEM" "YMODEM-G")
+for link in unlimited limited; do
+  kib=$KIB_FAST
+  [ "$link" = limited ] && kib=$KIB_SLOW
+  file="data$kib"
+  head -c $((kib * 1024)) /dev/urandom > "$WORK/send/$file"
+  bytes=$((kib * 1024))
+  setup_link "$link"
+  declare -a PELIOTRE_TIME LRZSZ_TIME
+  peliotre_run "$link" "$file"
+  lrzsz_run "$file"
+  exec 9>&-
+  kill $(jobs -p) 2>/dev/null
+  wait 2>/dev/null
+  rm -f "$WORK"/p.* "$WORK"/q.*
+  echo "== $link link, $kib KiB file =="
+  printf '%-16s %12s %12s %8s\n' protocol "PELIOTRE B/s" "lrzsz B/s" ratio
+  for protocol in 1 2 3 4 5; do
+    ours=$(echo "$bytes / ${PELIOTRE_TIME[$protocol]}" | bc)
+    theirs=$(echo "$bytes / ${LRZSZ_TIME[$protocol]}" | bc)
+    printf '%-16s %12s %12s %8s\n' "${names[$protocol]}" "$ours" "$theirs" "$(echo "scale=2; $ours / $theirs" | bc)"
+  done
+  [ "$link" = limited ] && echo "YMODEM-G / line limit 11520 B/s: $(echo "scale=3; $bytes / ${PELIOTRE_TIME[5]} / 11520" | bc)"
+done
