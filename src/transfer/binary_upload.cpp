@@ -49,10 +49,10 @@ void RestartTimer(System& system, uint8_t seconds) {
   timer.last_seconds = system.platform.clock.TimeOfDay().second;
 }
 
-void SetSendBits(System& system, bool running, bool failed) {
+// The send has ended: bit 1000h cleared, 0400h telling whether it failed.
+void ClearSendBits(System& system, bool failed) {
   auto& word = system.options.status_word;
-  if (running) word.fetch_or(status_bit::kSendRunning);
-  else word.fetch_and(static_cast<uint16_t>(~status_bit::kSendRunning));
+  word.fetch_and(static_cast<uint16_t>(~status_bit::kSendRunning));
   if (failed) word.fetch_or(status_bit::kSendFileFailed);
   else word.fetch_and(static_cast<uint16_t>(~status_bit::kSendFileFailed));
 }
@@ -70,7 +70,7 @@ void FailureExit(System& system) {
   ShowCursor(system.screen);
   RestoreTransferLine(system);
   MarkIdle(system);
-  SetSendBits(system, false, true);
+  ClearSendBits(system, true);
 }
 
 void EndUpload(System& system, bool failed) {
@@ -78,7 +78,7 @@ void EndUpload(System& system, bool failed) {
   system.slots.Close(slot::kTransfer);
   RestoreTransferLine(system);
   MarkIdle(system);
-  SetSendBits(system, false, failed);
+  ClearSendBits(system, failed);
 }
 
 void Abort(System& system) {
@@ -162,7 +162,11 @@ void SendBlockBytes(System& system) {
   uint16_t room = count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
   uint16_t left = static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer);
   uint16_t now = std::min({left, room, kBytesPerStep});
-  if (now > 0) {
+  if (!PortPresent(system, 0) || PortStopped(system, 0)) {
+    // The paced send loses bytes for such a port; so does the block, and
+    // the receiver's silence ends the send.
+    t.bytes_in_buffer = t.send.block_length;
+  } else if (now > 0) {
     t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + PutBytes(system, 0, t.block + t.bytes_in_buffer, now));
   }
   if (t.bytes_in_buffer < t.send.block_length) {

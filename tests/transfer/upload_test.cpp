@@ -242,6 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"EotNeverAnswered", true, true, 1, 1, 14, 17}),
     CaseName<SilenceCase>);
 
+TEST_F(UploadTest, AStoppedPortEndsTheSendThroughTheReceiversSilence) {
+  f.dir().Write("DATA.BIN", Content(3000));
+  f.Before("C");
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  f.sys().serial.port[0].stopped = true;  // as by the CTS wait limit, mid-block
+  f.Run(1000);
+  EXPECT_FALSE(f.sys().transfer.send_running);
+  EXPECT_NE(f.status() & status_bit::kSendFileFailed, 0);
+}
+
 TEST_F(UploadTest, ALostAckCostsOneRepeatAfterTwelveSeconds) {
   f.dir().Write("DATA.BIN", Content(10));
   f.Before("C");
