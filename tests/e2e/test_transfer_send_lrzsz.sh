@@ -15,6 +15,17 @@ for size in 0 1 1000 1024 3145728; do make_file "f$size" "$size"; done
 # Block 0 dates in local time nine hours ahead of UTC.
 TZ=JST-9 start_peliotre --com1 "$WORK/com1.a" --com2 none
 
+# During a long send typed keys (which would go to COM1) are dropped, and
+# the help screen shows the send's progress.
+while_sending() {
+  sleep 1
+  keys -l 'typed'
+  keys 'C-\' S
+  wait_screen "Number of blocks: 24576" 5 || fail "no send progress on the help screen"
+  wait_screen " Binary upload" 1 || fail "no send title on the help screen"
+  keys Enter
+}
+
 run=0
 # upload PROTOCOL FILE BLOCK RECEIVER...: BLOCK is the padding of XMODEM
 # (0 for YMODEM, whose file must come out exact).
@@ -30,6 +41,7 @@ upload() {
   menu_upload "$protocol" "$file"
   sleep 0.2
   { (cd "$into" && exec python3 "$PIPE_PEER" "$WORK/com1.b" "$@" 2> "$WORK/receiver.err"); echo $? > "$WORK/receiver.rc"; } &
+  [ "$protocol$file" = 1f3145728 ] && while_sending
   wait_file "$WORK/receiver.rc" "" 120 || fail "$* on $file: receiver did not end"
   [ "$(cat "$WORK/receiver.rc")" = 0 ] || fail "$* on $file: receiver exit $(cat "$WORK/receiver.rc"): $(cat "$WORK/receiver.err")"
   local word
