@@ -138,6 +138,7 @@ struct NakCase {
   int naks;
   int sends;
   bool aborted;
+  char refusal = kNak;  // noise refuses a block as a NAK does
 };
 
 class UploadNaks : public UploadTest, public ::testing::WithParamInterface<NakCase> {};
@@ -147,10 +148,11 @@ TEST_P(UploadNaks, EachNakSendsTheBlockAgainUpToTen) {
   f.dir().Write("DATA.BIN", Content(100));
   f.Before("C");
   int naks = c.naks;
-  f.script = [&naks](const Frame& frame, int) {
+  char refusal = c.refusal;
+  f.script = [&naks, refusal](const Frame& frame, int) {
     if (frame.IsBlock() && naks > 0) {
       --naks;
-      return std::string(1, kNak);
+      return std::string(1, refusal);
     }
     return std::string(1, kAck);
   };
@@ -166,7 +168,9 @@ TEST_P(UploadNaks, EachNakSendsTheBlockAgainUpToTen) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UploadNaks,
                          ::testing::Values(NakCase{"ThreeNaks", 3, 4, false}, NakCase{"TenNaks", 10, 11, false},
-                                           NakCase{"ElevenNaksAbort", 11, 11, true}),
+                                           NakCase{"ElevenNaksAbort", 11, 11, true},
+                                           NakCase{"ThreeNoiseBytes", 3, 4, false, 'x'},
+                                           NakCase{"ElevenNoiseBytesAbort", 11, 11, true, '\x7f'}),
                          CaseName<NakCase>);
 
 TEST_F(UploadTest, EotAnsweredByNakGoesOutThreeTimesAndEndsWithoutCan) {
