@@ -7,6 +7,7 @@
 #
 #   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB]]
 #
+# The unlimited link is a socat pty pair, the limited one bench/transfer_link.py.
 # A run's time is the receiver's life, from its start to its exit (or, for
 # PELIOTRE's receive, to the whole file on disk). "line use" is the data
 # phase at the link: bytes sender to receiver over the time from the first
@@ -25,14 +26,19 @@ mkdir "$WORK/recv" "$WORK/got"
 now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc; }
 
-start_link() {  # start_link [BAUD]
-  python3 "$HERE/transfer_link.py" "$WORK/left" "$WORK/right" "$WORK/stats" "$@" &
+start_link() {  # start_link [BAUD]: a socat pty pair, or the relay limited to BAUD
+  if [ $# -eq 0 ]; then
+    socat pty,raw,echo=0,link="$WORK/left" pty,raw,echo=0,link="$WORK/right" 2> /dev/null &
+  else
+    python3 "$HERE/transfer_link.py" "$WORK/left" "$WORK/right" "$WORK/stats" "$@" &
+  fi
   LINK_PID=$!
   PIDS+=("$LINK_PID")
   for _ in $(seq 100); do [ -e "$WORK/left" ] && [ -e "$WORK/right" ] && break; sleep 0.05; done
 }
 stop_link() { kill "$LINK_PID"; wait "$LINK_PID" 2>/dev/null; }
 link_stats() {  # the data-phase bytes and seconds since the last call
+  [ "$LINK_LIMITED" = 1 ] || { echo "0 0"; return; }  # no counts on the socat pair
   rm -f "$WORK/stats"
   kill -USR1 "$LINK_PID"
   for _ in $(seq 100); do [ -s "$WORK/stats" ] && break; sleep 0.01; done
@@ -99,6 +105,7 @@ line_use() { echo "$1" | awk '{ if ($2 > 0) printf "%.1f%%", 100 * $1 / $2 / 115
 run_link() {
   local label=$1 kib=$2
   shift 2
+  LINK_LIMITED=$(( $# > 0 ))
   head -c $((kib * 1024)) /dev/urandom > "$WORK/data.bin"
   local size=$((kib * 1024))
   start_link "$@"
