@@ -13,7 +13,7 @@ KIB_FAST=${2:-4096}
 KIB_SLOW=${3:-192}
 HERE=$(dirname "$(realpath "$0")")
 WORK=$(mktemp -d /tmp/peliotre-bench-xfer-XXXXXX)
-trap 'exec 7>&- 8>&- 9>&-; kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'exec 7>&- 9>&-; kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 
 pair() {
   socat pty,raw,echo=0,link="$WORK/$1.a" pty,raw,echo=0,link="$WORK/$1.b" 2>/dev/null &
@@ -48,11 +48,14 @@ sender_flags() { case $1 in 1|2) echo "sx";; 3) echo "sx -k";; *) echo "sb -k";;
 timed_send() {
   local start end
   start=$(now)
-  (cd "$WORK/send" && exec $(sender_flags "$1") "$2" < "$SENDER_END" > "$SENDER_END" 2>/dev/null) &
+  (cd "$WORK/send" && exec timeout 60 $(sender_flags "$1") "$2" < "$SENDER_END" > "$SENDER_END" 2>/dev/null) &
   local sender=$!
   wait_size "$3" "$(stat -c %s "$WORK/send/$2")"
   end=$(now)
-  wait "$sender"
+  # A sender whose last ACK was lost on the pty would wait for it a long time.
+  for _ in $(seq 300); do kill -0 "$sender" 2>/dev/null || break; sleep 0.01; done
+  kill "$sender" 2>/dev/null
+  wait "$sender" 2>/dev/null
   echo "$end - $start" | bc
 }
 
@@ -61,6 +64,7 @@ peliotre_run() {
   rm -rf "$WORK/r" && mkdir "$WORK/r"
   mkfifo "$WORK/r.keys"
   (cd "$WORK/r" && exec "$PELIOTRE" --headless --com1 "$WORK/p.a" --com2 none < "$WORK/r.keys" > /dev/null 2>&1) &
+  local peliotre=$!
   exec 7> "$WORK/r.keys"
   for protocol in 1 2 3 4 5; do
     local received="$WORK/r/$file"
@@ -77,8 +81,8 @@ peliotre_run() {
   done
   printf '\x1cZ1' >&7
   exec 7>&-
+  wait "$peliotre"
   rm -f "$WORK/r.keys"
-  sleep 0.5
 }
 
 lrzsz_run() {
@@ -94,7 +98,9 @@ lrzsz_run() {
     local pid=$!
     sleep 0.3
     LRZSZ_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
-    wait "$pid"
+    sleep 1  # rx may still wait for a second EOT that sx never sends
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
 }
 

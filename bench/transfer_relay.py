@@ -35,6 +35,9 @@ while True:
     for end, other in ((a, b), (b, a)):
         n = int(min(budget[end], len(pending[end])))
         if n > 0:
-            os.write(other, pending[end][:n])
+            try:
+                n = os.write(other, pending[end][:n])
+            except BlockingIOError:
+                n = 0
             pending[end] = pending[end][n:]
             budget[end] -= n

@@ -44,11 +44,11 @@ void SendOpeningRequest(System& system) {
   TransferState& t = State(system);
   Drain(system);
   if (t.g_mode) {
-    TransferSendByte(system, control::kStreamRequest);
+    TransferAnswer(system, control::kStreamRequest);
   } else if (CrcMode(t)) {
-    TransferSendByte(system, control::kCrcRequest);
+    TransferAnswer(system, control::kCrcRequest);
   } else {
-    TransferSendByte(system, control::kNak);
+    TransferAnswer(system, control::kNak);
   }
 }
 
@@ -217,16 +217,20 @@ void AwaitBlockZero(System& system) {
 // for the next file of the batch.
 void HandleEndOfFile(System& system) {
   TransferState& t = State(system);
-  TransferSendByte(system, control::kAck);
+  TransferAnswer(system, control::kAck);
   if (t.ymodem_phase == 1) return;  // a repeat of the last file's EOT, whose ACK was lost
   if (t.ymodem_phase == 0) return EndReceive(system, Ending::kNormal);
   FinishYmodemFile(system);
   AwaitBlockZero(system);
-  if (t.g_mode) {
-    TickPause(system.platform.clock);
-    TickPause(system.platform.clock);
+  if (!t.g_mode) {
+    SendOpeningRequest(system);
+    return;
   }
-  SendOpeningRequest(system);
+  TickPause(system.platform.clock);
+  TickPause(system.platform.clock);
+  // A streaming sender may not wait for the request: what came during the
+  // pauses is its next block 0 (or the batch end) and is kept.
+  TransferAnswer(system, control::kStreamRequest);
 }
 
 void HandleTimeoutOrBadBlock(System& system) {
@@ -249,7 +253,7 @@ void HandleTimeoutOrBadBlock(System& system) {
     SendOpeningRequest(system);
   } else {
     Drain(system);
-    TransferSendByte(system, control::kNak);
+    TransferAnswer(system, control::kNak);
   }
   EmptyBuffer(system);
   RestartTimer(system);
@@ -273,7 +277,7 @@ void AcceptBlockZero(System& system) {
   char name[kTransferNameCapacity + 1];
   BlockZero kind = ReadBlockZero(system, name);
   if (kind != BlockZero::kFile) {
-    if (kind == BlockZero::kBatchEnd) TransferSendByte(system, control::kAck);
+    if (kind == BlockZero::kBatchEnd) TransferAnswer(system, control::kAck);
     EndReceive(system, kind == BlockZero::kBatchEnd ? Ending::kNormal : Ending::kOurs);
     return;
   }
@@ -287,8 +291,8 @@ void AcceptBlockZero(System& system) {
   t.expected_block = 1;
   t.retries = 0;
   Drain(system);
-  if (!t.g_mode) TransferSendByte(system, control::kAck);
-  TransferSendByte(system, t.g_mode ? control::kStreamRequest : control::kCrcRequest);
+  if (!t.g_mode) TransferAnswer(system, control::kAck);
+  TransferAnswer(system, t.g_mode ? control::kStreamRequest : control::kCrcRequest);
   EmptyBuffer(system);
   RestartTimer(system);
 }
@@ -320,7 +324,7 @@ void AcceptDataBlock(System& system) {
   t.duplicates = 0;
   if (!t.g_mode) {
     Drain(system);
-    TransferSendByte(system, control::kAck);
+    TransferAnswer(system, control::kAck);
   }
   // Bytes of the next block that came behind a whole YMODEM-G block stay.
   uint16_t whole = WholeBlockSize(t.block_mode);
@@ -349,7 +353,7 @@ void EvaluateBlock(System& system) {
       error = true;
     } else if (t.block[1] == static_cast<uint8_t>(t.expected_block - 1)) {
       if (t.duplicates == kDuplicateLimit) return EndReceive(system, Ending::kOurs);
-      TransferSendByte(system, control::kAck);
+      TransferAnswer(system, control::kAck);
       ++t.duplicates;
       EmptyBuffer(system);
       RestartTimer(system);

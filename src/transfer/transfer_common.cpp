@@ -131,13 +131,19 @@ void TransferSendByte(System& system, uint8_t byte) {
   system.serial.transfer_io = false;
 }
 
+void TransferAnswer(System& system, uint8_t byte) {
+  SerialPort& com1 = system.serial.port[0];
+  if (!com1.present || com1.stopped) return;
+  PutByte(system, 0, byte);
+}
+
 void Drain(System& system) {
   while (TransferGetByte(system) != kNoByte) {
   }
 }
 
 void SendCancel(System& system) {
-  for (int i = 0; i < 4; ++i) TransferSendByte(system, control::kCan);
+  for (int i = 0; i < 4; ++i) TransferAnswer(system, control::kCan);
 }
 
 void TransferRoomWait(System& system) {

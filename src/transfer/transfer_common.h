@@ -33,6 +33,10 @@ void RestoreTransferLine(System& system);
 // COM1's get and send as the transfer (TransferIo).
 uint16_t TransferGetByte(System& system);
 void TransferSendByte(System& system, uint8_t byte);
+// A receiver's one-byte answer (ACK, NAK, a request, CAN): straight into
+// COM1's transmit ring. The paced send is for streams of bytes; its pause
+// per byte, a sleep here, would cost each block a scheduler round trip.
+void TransferAnswer(System& system, uint8_t byte);
 // Reads COM1 until it reports empty; the bytes are dropped.
 void Drain(System& system);
 // CAN four times.

@@ -84,7 +84,7 @@ set_aside ymodem128
 
 send_keys "\x1cL5"
 sender sb -k f0 f1 f1000 f1024 f3m
-sleep 0.5  # the stream's sender leaves without waiting for the batch end's ACK
+sleep 3  # the stream's sender leaves without waiting: our two tick pauses are still to come
 for file in f0 f1 f1000 f1024 f3m; do ymodem_matches "$file" "$WORK/recv/$file"; done
 set_aside ymodem_g
 

@@ -474,6 +474,23 @@ TEST_F(YmodemTest, StreamDataErrorIsShownAndTheFileGoesAtItsEot) {
   EXPECT_FALSE(running());
 }
 
+TEST_F(YmodemTest, AStreamingSenderThatDoesNotWaitBetweenFilesLosesNothing) {
+  Start(ProtocolChoice::kYmodemG);
+  Send(BlockZero(std::string("ONE.BIN\0", 8) + "3 0"));
+  Send(Block(1, "one", k1k));
+  Sent();
+  Feed(kEot + BlockZero(std::string("TWO.BIN\0", 8) + "3 0"));  // no wait for the next "G"
+  Turns();
+  EXPECT_EQ(Sent(), kAck + "G" + "G");  // the next file asked for, its block 0 taken
+  EXPECT_TRUE(Exists("TWO.BIN"));
+  Send(Block(1, "two", k1k) + kEot);
+  Send(BlockZero(""));
+  EXPECT_FALSE(running());
+  EXPECT_FALSE(failed());
+  EXPECT_EQ(File("ONE.BIN"), "one");
+  EXPECT_EQ(File("TWO.BIN"), "two");
+}
+
 TEST_F(YmodemTest, StreamOfTenBlocksBackToBackThroughAFullRing) {
   Start(ProtocolChoice::kYmodemG);
   Send(BlockZero(std::string("G.BIN\0", 6) + "10240 0"));
