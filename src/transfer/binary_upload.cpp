@@ -597,7 +597,10 @@ uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
 }
 
 void CommandBinaryUpload(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) return;
+  if (system.transfer.receive_running || system.transfer.send_running) {
+    Beep(system.screen);  // one transfer at a time
+    return;
+  }
   uint8_t protocol = ChooseProtocol(system, true);
   if (protocol == 0) return;
   SaveScreen(system.screen);

@@ -78,6 +78,16 @@ TEST_F(UploadMenuTest, EscInTheMenuOrAtThePromptStartsNothing) {
   }
 }
 
+TEST_F(UploadMenuTest, WhileATransferRunsMenuMBeepsAndStartsNothing) {
+  f.dir().Write("UP.BIN", std::string(300, 'u'));
+  StartBinaryUpload(f.sys(), 1, "UP.BIN");
+  Type("2");
+  CommandBinaryUpload(f.sys());
+  EXPECT_EQ(f.beeps(), 1);
+  EXPECT_EQ(f.sys().transfer.protocol, ProtocolChoice::kXmodemChecksum);
+  EXPECT_EQ(f.line.sys.host.keyboard.Remaining(), 1u);  // no menu read it
+}
+
 TEST_F(UploadMenuTest, TheHelpScreenShowsTheSendAndEscCancelsIt) {
   f.dir().Write("UP.BIN", std::string(300, 'u'));
   f.Before("C");
