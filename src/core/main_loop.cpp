@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
+#include "transfer/binary_upload.h"
 #include "transfer/transfer_common.h"
 
 namespace peliotre {
@@ -64,7 +65,7 @@ bool MainLoopTurn(System& system) {
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
     ProcessReceiveRun(system, AnythingTimed(system) ? 1 : kReceiveRun);
-    return program_moved || ReceiveWaiting(system);
+    return program_moved || ReceiveWaiting(system) || UploadWantsTurn(system);
   }
   if (key == key::kCommandPrefix) {
     RunCommandDispatch(system);

@@ -55,9 +55,7 @@ using CommandHandler = void (*)(System&);
 struct CommandEntry {
   char keyword[10];  // upper case, 0-padded
   ArgumentShape shape;
-  // nullptr: a family that this build does not execute yet. The loader
-  // accepts it; running it stops the program with the error report.
-  CommandHandler handler;
+  CommandHandler handler;  // nullptr only in the unused entry 0
 };
 
 // Entry 0 is unused so that the table is indexed by CommandCode.

@@ -39,30 +39,13 @@ void TakeInterrupt(System& system) {
   }
 }
 
-// A command of a family this build does not execute yet: the program stops
-// with the error report, naming the line and its keyword.
-void CommandNotBuilt(System& system) {
-  ScriptState& state = system.script.state;
-  Say(system, "\x1b[31mError exists in the program\r\n");
-  SayFiveDigits(system, state.program_counter);
-  Say(system, " ");
-  Say(system, KeywordOf(state.current_command));
-  Say(system, "\r\n");
-  state.error_flag = 1;
-}
-
 void Dispatch(System& system) {
   ScriptState& state = system.script.state;
   if (!ValidCommandCode(state.current_command)) {
     state.error_flag = 2;
     return;
   }
-  CommandHandler handler = kCommandTable[state.current_command].handler;
-  if (handler == nullptr) {
-    CommandNotBuilt(system);
-    return;
-  }
-  handler(system);
+  kCommandTable[state.current_command].handler(system);
 }
 
 void MoveProgramCounter(System& system) {

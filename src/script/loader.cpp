@@ -251,8 +251,7 @@ bool LineIsSound(System& system, unsigned line) {
   state.current_command = code;
   state.command_phase = 0;
   state.error_flag = 0;
-  CommandHandler handler = kCommandTable[code].handler;
-  if (handler != nullptr) handler(system);
+  if (ValidCommandCode(code)) kCommandTable[code].handler(system);
   return state.error_flag == 0;
 }
 

@@ -598,6 +598,21 @@ void PutByte(System& system, int port, uint8_t byte) {
   WakeTransmitter(p);
 }
 
+uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {
+  SerialPort& p = PortOf(system, port);
+  SerialChannel& ch = p.channel;
+  uint16_t room = static_cast<uint16_t>(kTransmitRingSize - ch.transmit_count);
+  if (count > room) count = room;
+  for (uint16_t i = 0; i < count; ++i) {
+    ch.transmit_ring[ch.transmit_head] = bytes[i];
+    ch.transmit_head = static_cast<uint16_t>((ch.transmit_head + 1) % kTransmitRingSize);
+  }
+  ch.transmit_count += count;
+  p.transmit_requested = true;
+  Wake(p);
+  return count;
+}
+
 void Kick(System& system, int port) {
   SerialPort& p = PortOf(system, port);
   if (p.channel.transmit_count == 0 || p.stopped || p.transmitter_state != 2) return;

@@ -57,6 +57,9 @@ uint16_t GetByte(System& system, int port);
 size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size);
 // Appends to the transmit ring; a full ring loses the byte.
 void PutByte(System& system, int port, uint8_t byte);
+// Appends as many of the bytes as the ring has room for, with one hand-over
+// to the handler; returns how many it took.
+uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count);
 // The paced send used by everyone (COM1 honours TransferIo as GetByte does).
 void SendByte(System& system, int port, uint8_t byte);
 void Kick(System& system, int port);

@@ -31,12 +31,23 @@ exec 8> "$WORK/line.b"
 
 send_keys() { printf "$1" >&7; }
 
+# receive_ended: waits until PELIOTRE holds no received file open, that is
+# until its receive has ended (a menu L typed before that only beeps).
+receive_ended() {
+  for _ in $(seq 900); do
+    ls -l "/proc/$PELIOTRE_PID/fd" 2>/dev/null | grep -qF "$WORK/recv/" || return 0
+    sleep 0.1
+  done
+  fail "the receive did not end"
+}
+
 # sender COMMAND...: runs an lrzsz sender on the line; it must exit 0.
 sender() {
   timeout 120 "$@" < "$WORK/line.b" > "$WORK/line.b" 2>> "$WORK/sender.log"
   local rc=$?
   [ "$rc" -eq 0 ] || fail "$* exited $rc"
   kill -0 "$PELIOTRE_PID" 2>/dev/null || fail "PELIOTRE ended during $*"
+  receive_ended
 }
 
 # xmodem_matches SENT RECEIVED: the data, then only the sender's ^Z padding.
@@ -84,7 +95,10 @@ set_aside ymodem128
 
 send_keys "\x1cL5"
 sender sb -k f0 f1 f1000 f1024 f3m
-sleep 3  # the stream's sender leaves without waiting: our two tick pauses are still to come
+# The stream's sender leaves without waiting: our two tick pauses and the
+# end of the batch are still to come; what we send then is read off the line.
+sleep 7
+timeout 0.5 cat "$WORK/line.b" > /dev/null
 for file in f0 f1 f1000 f1024 f3m; do ymodem_matches "$file" "$WORK/recv/$file"; done
 set_aside ymodem_g
 
@@ -97,7 +111,7 @@ sender_pid=$!
 for _ in $(seq 500); do [ "$(stat -c %s "$WORK/recv/f40m" 2>/dev/null || echo 0)" -gt 100000 ] && break; sleep 0.01; done
 kill -TERM "$sender_pid"
 wait "$sender_pid"
-sleep 8
+receive_ended
 timeout 0.5 cat "$WORK/line.b" > /dev/null  # our CAN, if it came to that
 partial=$(stat -c %s "$WORK/recv/f40m" 2>/dev/null || echo 0)
 [ "$partial" -gt 0 ] && [ "$partial" -lt 41943040 ] || fail "the cancelled file has $partial bytes"

@@ -208,12 +208,6 @@ TEST_F(InterpreterTest, ProgramRunningPastItsLastLineStops) {
   EXPECT_EQ(messages, "");
 }
 
-TEST_F(InterpreterTest, CommandOfAFamilyNotBuiltStopsWithTheReport) {
-  LoadRunning(Program({"LABEL \"X\"", "BINCAN", "END \"0\""}));
-  Run();
-  EXPECT_EQ(messages, "\x1b[31mError exists in the program\r\n00001 BINCAN\r\n\x1b[41m error!! \r\n");
-}
-
 TEST_F(InterpreterTest, StopProgramClearsTheDataUnlessKept) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);

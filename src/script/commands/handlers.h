@@ -148,5 +148,7 @@ void HandleFzcmp(System& system);
 void HandleDvwm(System& system);
 // Background file transfers.
 void HandleBindn(System& system);
+void HandleBinup(System& system);
+void HandleBincan(System& system);
 
 }  // namespace peliotre

@@ -6,7 +6,10 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "core/main_loop.h"
 #include "transfer/binary_download.h"
+#include "transfer/binary_upload.h"
+#include "transfer/transfer_common.h"
 
 namespace peliotre {
 namespace {
@@ -75,6 +78,22 @@ void HandleBindn(System& system) {
   if (!ReadTransferArguments(system, &arguments)) return;
   if (!system.script.state.checking && !TransferRuns(system))
     StartBinaryDownload(system, arguments.protocol, arguments.name);
+  FinishCommand(system);
+}
+
+void HandleBinup(System& system) {
+  TransferArguments arguments;
+  if (!ReadTransferArguments(system, &arguments)) return;
+  if (!system.script.state.checking && !TransferRuns(system))
+    StartBinaryUpload(system, static_cast<uint8_t>(arguments.protocol), arguments.name);
+  FinishCommand(system);
+}
+
+void HandleBincan(System& system) {
+  if (!system.script.state.checking) {
+    RequestTransferCancel(system);
+    BackgroundStep(system);
+  }
   FinishCommand(system);
 }
 

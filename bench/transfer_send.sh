@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Upload throughput: PELIOTRE's send of each protocol to lrzsz's receivers,
+# against lrzsz's own sender and receiver on the same link in the same run;
+# once unlimited and once through a link of 115200 baud. YMODEM-G goes to a
+# second PELIOTRE (lrzsz has no YMODEM-G receiver) and is held against
+# lrzsz's YMODEM pair and against the line limit.
+#
+#   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB]]
+#
+# The unlimited link is a socat pty pair, the limited one bench/transfer_link.py.
+# A run's time is the receiver's life, from its start to its exit (or, for
+# PELIOTRE's receive, to the whole file on disk). "line use" is the data
+# phase at the link: bytes sender to receiver over the time from the first
+# to the last of them, against the line's 11520 bytes a second.
+set -u
+PELIOTRE=$(realpath "$1")
+UNLIMITED_KIB=${2:-3072}
+LIMITED_KIB=${3:-256}
+HERE=$(dirname "$(realpath "$0")")
+PIPE_PEER="$HERE/../tests/e2e/pipe_peer.py"
+WORK=$(mktemp -d /tmp/peliotre-bench-send-XXXXXX)
+PIDS=()
+trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+mkdir "$WORK/recv" "$WORK/got"
+
+now() { date +%s.%N; }
+elapsed() { echo "$2 - $1" | bc; }
+
+start_link() {  # start_link [BAUD]: a socat pty pair, or the relay limited to BAUD
+  if [ $# -eq 0 ]; then
+    socat pty,raw,echo=0,link="$WORK/left" pty,raw,echo=0,link="$WORK/right" 2> /dev/null &
+  else
+    python3 "$HERE/transfer_link.py" "$WORK/left" "$WORK/right" "$WORK/stats" "$@" &
+  fi
+  LINK_PID=$!
+  PIDS+=("$LINK_PID")
+  for _ in $(seq 100); do [ -e "$WORK/left" ] && [ -e "$WORK/right" ] && break; sleep 0.05; done
+}
+stop_link() { kill "$LINK_PID"; wait "$LINK_PID" 2>/dev/null; }
+link_stats() {  # the data-phase bytes and seconds since the last call
+  [ "$LINK_LIMITED" = 1 ] || { echo "0 0"; return; }  # no counts on the socat pair
+  rm -f "$WORK/stats"
+  kill -USR1 "$LINK_PID"
+  for _ in $(seq 100); do [ -s "$WORK/stats" ] && break; sleep 0.01; done
+  cat "$WORK/stats"
+}
+
+# PELIOTRE headless on the left, its keys from a FIFO.
+start_sender() {
+  rm -f "$WORK/send_keys"
+  mkfifo "$WORK/send_keys"
+  (cd "$WORK" && TZ=JST-9 exec "$PELIOTRE" --headless --com1 "$WORK/left" --com2 none < "$WORK/send_keys" \
+    > /dev/null 2>&1) &
+  SENDER_PID=$!
+  PIDS+=("$SENDER_PID")
+  exec 7> "$WORK/send_keys"
+  sleep 1
+}
+stop_sender() { exec 7>&-; kill "$SENDER_PID" 2>/dev/null; wait "$SENDER_PID" 2>/dev/null; }
+# The menu's M, the protocol, Home to clear the prompt, the name, Enter.
+upload_keys() { printf '\034M%s\032%s\r' "$1" "$2" >&7; }
+
+# receive COMMAND...: runs an lrzsz receiver on the right; prints its seconds.
+receive() {
+  rm -rf "$WORK/got" && mkdir "$WORK/got"
+  local start end
+  start=$(now)
+  (cd "$WORK/got" && exec python3 "$PIPE_PEER" "$WORK/right" "$@" 2> /dev/null) || echo "receiver failed: $*" >&2
+  end=$(now)
+  elapsed "$start" "$end"
+}
+
+# A second PELIOTRE receiving YMODEM-G on the right.
+start_g_receiver() {
+  rm -f "$WORK/recv_keys"
+  mkfifo "$WORK/recv_keys"
+  (cd "$WORK/recv" && TZ=JST-9 exec "$PELIOTRE" --headless --com1 "$WORK/right" --com2 none < "$WORK/recv_keys" \
+    > /dev/null 2>&1) &
+  G_PID=$!
+  PIDS+=("$G_PID")
+  exec 6> "$WORK/recv_keys"
+  sleep 1
+}
+stop_g_receiver() { exec 6>&-; kill "$G_PID" 2>/dev/null; wait "$G_PID" 2>/dev/null; }
+
+# receive_g SIZE: the receive started, until the whole file is on disk.
+receive_g() {
+  rm -f "$WORK/recv/data.bin"
+  local start end
+  start=$(now)
+  printf '\034L5' >&6
+  for _ in $(seq 60000); do
+    [ "$(stat -c %s "$WORK/recv/data.bin" 2>/dev/null || echo -1)" = "$1" ] && break
+    sleep 0.01
+  done
+  end=$(now)
+  elapsed "$start" "$end"
+}
+
+rate() { echo "scale=0; $1 / $2" | bc; }
+ratio() { echo "scale=2; $2 / $1" | bc; }  # time of lrzsz / time of PELIOTRE: above 1 is faster
+line_use() { echo "$1" | awk '{ if ($2 > 0) printf "%.1f%%", 100 * $1 / $2 / 11520; else print "-" }'; }
+
+# run_link LABEL KIB [BAUD]
+run_link() {
+  local label=$1 kib=$2
+  shift 2
+  LINK_LIMITED=$(( $# > 0 ))
+  head -c $((kib * 1024)) /dev/urandom > "$WORK/data.bin"
+  local size=$((kib * 1024))
+  start_link "$@"
+  echo "== $label: $kib KiB"
+  printf '%-22s %10s %10s %10s %8s %10s\n' protocol "PELIOTRE" "lrzsz" "B/s ours" "ratio" "line use"
+  local names=("XMODEM 128 checksum" "XMODEM 128 CRC" "XMODEM 1K" "YMODEM")
+  local receivers=("rx -q out" "rx -q -c out" "rx -q -c out" "rb -q -y")
+  local senders=("sx -q data.bin" "sx -q data.bin" "sx -q -k data.bin" "sb -q data.bin")
+  start_sender
+  local ours=() stats=()
+  for protocol in 1 2 3 4; do
+    link_stats > /dev/null
+    upload_keys "$protocol" data.bin
+    sleep 0.3
+    ours[$protocol]=$(receive ${receivers[$((protocol - 1))]})
+    stats[$protocol]=$(link_stats)
+    sleep 1.5  # the send ends (YMODEM: its empty block 0)
+  done
+  start_g_receiver
+  link_stats > /dev/null
+  upload_keys 5 data.bin &
+  local g_time
+  g_time=$(receive_g "$size")
+  local g_stats
+  g_stats=$(link_stats)
+  sleep 3
+  stop_g_receiver
+  stop_sender
+  local theirs=()
+  for protocol in 1 2 3 4; do
+    link_stats > /dev/null
+    local sender=${senders[$((protocol - 1))]}
+    (cd "$WORK" && exec $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
+    local sender_pid=$!
+    theirs[$protocol]=$(receive ${receivers[$((protocol - 1))]})
+    wait "$sender_pid" 2>/dev/null
+  done
+  for protocol in 1 2 3 4; do
+    printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "${names[$((protocol - 1))]}" "${ours[$protocol]}" \
+      "${theirs[$protocol]}" "$(rate "$size" "${ours[$protocol]}")" "$(ratio "${ours[$protocol]}" "${theirs[$protocol]}")" \
+      "$(line_use "${stats[$protocol]}")"
+  done
+  printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "YMODEM-G (to PELIOTRE)" "$g_time" "${theirs[4]}" \
+    "$(rate "$size" "$g_time")" "$(ratio "$g_time" "${theirs[4]}")" "$(line_use "$g_stats")"
+  stop_link
+}
+
+run_link "unlimited" "$UNLIMITED_KIB"
+run_link "115200 baud" "$LIMITED_KIB" 115200
+echo "ratio: lrzsz's time / PELIOTRE's time (above 1: PELIOTRE is faster); YMODEM-G against lrzsz's YMODEM pair"

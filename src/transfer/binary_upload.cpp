@@ -1,0 +1,639 @@
+#include "transfer/binary_upload.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/file_slots.h"
+#include "common/key_codes.h"
+#include "core/choice_dialog.h"
+#include "core/menu_commands.h"
+#include "core/options.h"
+#include "core/system.h"
+#include "dos/file_list.h"
+#include "platform/dos_files.h"
+#include "screen/snapshot.h"
+#include "screen/video.h"
+#include "serial/uart.h"
+#include "transfer/file_date.h"
+#include "transfer/transfer_common.h"
+
+namespace peliotre {
+namespace {
+
+constexpr uint16_t kBytesPerStep = 100;
+constexpr uint8_t kFirstRequestSeconds = 60;
+constexpr uint8_t kAnswerSeconds = 12;
+constexpr uint8_t kListenSeconds = 4;
+// After the file's EOT a YMODEM receiver asks for the next file at once, a
+// YMODEM-G one after about two seconds.
+constexpr uint8_t kBatchEndSeconds = 5;
+constexpr uint8_t kRetryLimit = 10;
+// Files stay below 64 MiB in 1K blocks and 8 MiB in 128-byte blocks, so
+// that the block count fits 16 bits.
+constexpr uint64_t kLimit1K = 64ull << 20;
+constexpr uint64_t kLimit128 = 8ull << 20;
+
+TransferState& Transfer(System& system) { return system.transfer; }
+TransferSendState& Send(System& system) { return system.transfer.send; }
+
+uint16_t DataSize(const TransferState& t) { return BlockDataSize(t.block_mode); }
+
+bool RingHasRoom(const System& system) {
+  return system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed) < kRoomWaitAbove;
+}
+
+// Counts from now: the next change of the seconds value is the first second.
+void RestartTimer(System& system, uint8_t seconds) {
+  SecondCounter& timer = Transfer(system).timer;
+  StartSecondCounter(timer, seconds);
+  timer.last_seconds = system.platform.clock.TimeOfDay().second;
+}
+
+// The send has ended: bit 1000h cleared, 0400h telling whether it failed.
+void ClearSendBits(System& system, bool failed) {
+  auto& word = system.options.status_word;
+  word.fetch_and(static_cast<uint16_t>(~status_bit::kSendRunning));
+  if (failed) word.fetch_or(status_bit::kSendFileFailed);
+  else word.fetch_and(static_cast<uint16_t>(~status_bit::kSendFileFailed));
+}
+
+void MarkIdle(System& system) {
+  Send(system).phase = 0;
+  system.transfer.send_running = false;
+}
+
+// What the receiver said in the last four seconds is shown, so that a
+// message from the remote side explains the failure.
+void FailureExit(System& system) {
+  system.slots.Close(slot::kTransfer);
+  ListenToLine(system, kListenSeconds, true);
+  ShowCursor(system.screen);
+  RestoreTransferLine(system);
+  MarkIdle(system);
+  ClearSendBits(system, true);
+}
+
+void EndUpload(System& system, bool failed) {
+  TransferRoomWait(system);
+  system.slots.Close(slot::kTransfer);
+  RestoreTransferLine(system);
+  MarkIdle(system);
+  ClearSendBits(system, failed);
+}
+
+void Abort(System& system) {
+  ListenToLine(system, kListenSeconds, false);
+  SendCancel(system);
+  EndUpload(system, true);
+}
+
+// --- Building blocks ---
+
+void PutHeader(System& system) {
+  TransferState& t = Transfer(system);
+  t.block[0] = DataSize(t) == 1024 ? control::kStx : control::kSoh;
+  t.block[1] = t.send.block_number;
+  t.block[2] = static_cast<uint8_t>(255 - t.send.block_number);
+}
+
+enum class Built : uint8_t { kBlock, kFileEnded, kFailed };
+
+// The next block's data from the file; the last block is padded with zeros.
+Built BuildDataBlock(System& system) {
+  TransferState& t = Transfer(system);
+  uint16_t size = DataSize(t);
+  uint8_t* data = t.block + 3;
+  unsigned got = 0;
+  while (got < size) {
+    unsigned n = system.slots.Read(slot::kTransfer, data + got, size - got);
+    if (system.slots.LastReadFailed()) return Built::kFailed;
+    if (n == 0) break;
+    got += n;
+  }
+  if (got == 0) {
+    system.slots.Close(slot::kTransfer);
+    return Built::kFileEnded;
+  }
+  ++t.send.block_number;
+  PutHeader(system);
+  if (got < size) {
+    system.slots.Close(slot::kTransfer);
+    std::memset(data + got, 0, size - got);
+    t.send.end_state = 1;
+  }
+  t.byte_count += size;
+  return Built::kBlock;
+}
+
+void BuildBlockZero(System& system) {
+  TransferState& t = Transfer(system);
+  t.send.block_number = 0;
+  PutHeader(system);
+  std::memcpy(t.block + 3, t.send.block0_data, sizeof t.send.block0_data);
+}
+
+// The check value goes on when the block goes out: an XMODEM receiver's
+// first request may still change the check after the block was built.
+void PutCheck(System& system) {
+  TransferState& t = Transfer(system);
+  uint16_t size = DataSize(t);
+  const uint8_t* data = t.block + 3;
+  uint16_t end = static_cast<uint16_t>(3 + size);
+  if (t.send.crc) {
+    uint16_t crc = BlockCrc(data, size);
+    t.block[end] = static_cast<uint8_t>(crc >> 8);
+    t.block[end + 1] = static_cast<uint8_t>(crc);
+    t.send.block_length = static_cast<uint16_t>(end + 2);
+  } else {
+    t.block[end] = BlockChecksum(data, size);
+    t.send.block_length = static_cast<uint16_t>(end + 1);
+  }
+}
+
+// --- Sending ---
+
+// At most 100 bytes a step; the rest goes out in the next turns. The bytes
+// go into COM1's transmit ring at once, no more than it holds below the
+// room-wait mark: the paced send's delay per byte and its half-second room
+// waits would leave a fast line idle between blocks.
+void SendBlockBytes(System& system) {
+  TransferState& t = Transfer(system);
+  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
+  uint16_t room = count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
+  uint16_t left = static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer);
+  uint16_t now = std::min({left, room, kBytesPerStep});
+  if (!PortPresent(system, 0) || PortStopped(system, 0)) {
+    // The paced send loses bytes for such a port; so does the block, and
+    // the receiver's silence ends the send.
+    t.bytes_in_buffer = t.send.block_length;
+  } else if (now > 0) {
+    t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + PutBytes(system, 0, t.block + t.bytes_in_buffer, now));
+  }
+  if (t.bytes_in_buffer < t.send.block_length) {
+    t.send.phase = 2;
+    return;
+  }
+  RestartTimer(system, kAnswerSeconds);
+  t.send.send_request = 0;
+  t.send.phase = 1;
+}
+
+void SendTheBlock(System& system) {
+  TransferSendState& s = Send(system);
+  s.first_request = false;
+  s.wait_for_c = false;
+  PutCheck(system);
+  Transfer(system).bytes_in_buffer = 0;
+  SendBlockBytes(system);
+}
+
+void BeginEndOfTransmission(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  s.eot_instead_of_block = false;
+  s.first_request = false;
+  s.wait_for_c = false;
+  TransferSendByte(system, control::kEot);
+  RestartTimer(system, kAnswerSeconds);
+  s.end_state = 2;
+  s.send_request = 0;
+  s.phase = 1;
+  if (t.g_mode) s.g_state = 4;
+}
+
+// What the receiver's request gets: the block, or the EOT in its place.
+void SendPending(System& system) {
+  if (Send(system).eot_instead_of_block) BeginEndOfTransmission(system);
+  else SendTheBlock(system);
+}
+
+void StartRunning(System& system) {
+  if (system.transfer.send_running) return;
+  system.transfer.send_running = true;
+  if (Send(system).phase == 0) Send(system).phase = 1;
+  system.options.status_word.fetch_or(status_bit::kSendRunning);
+}
+
+void AfterBuilding(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  StartRunning(system);
+  if (s.send_request != 0) {
+    SendPending(system);
+    return;
+  }
+  s.first_request = true;
+  RestartTimer(system, t.timer.limit);
+  s.phase = 1;
+  if (t.g_mode && s.g_state == 2) {
+    s.g_state = 3;
+    SendPending(system);
+  }
+}
+
+// Builds the next block (or finds the end of the file) and goes on with it.
+void BuildAndGo(System& system) {
+  TransferState& t = Transfer(system);
+  if (t.ymodem_phase == 1) {
+    BuildBlockZero(system);
+    ++t.blocks;
+    AfterBuilding(system);
+    return;
+  }
+  switch (BuildDataBlock(system)) {
+    case Built::kFailed:
+      FailureExit(system);
+      return;
+    case Built::kFileEnded:
+      t.send.eot_instead_of_block = true;
+      AfterBuilding(system);
+      return;
+    case Built::kBlock:
+      ++t.blocks;
+      AfterBuilding(system);
+      return;
+  }
+}
+
+// --- The end of a YMODEM batch ---
+
+void SendEmptyBlockZero(System& system) {
+  TransferState& t = Transfer(system);
+  t.block_mode = block_mode::kCrc128;
+  t.send.crc = true;
+  t.send.block_number = 0;
+  PutHeader(system);
+  std::memset(t.block + 3, 0, 128);
+  PutCheck(system);
+  PutBytes(system, 0, t.block, t.send.block_length);
+  t.send.end_state = 6;
+  RestartTimer(system, kBatchEndSeconds);
+}
+
+// The file went through. A YMODEM receiver then asks for the next file and
+// gets the empty block 0 that ends the batch; one that stays silent or says
+// something else ends the send just as well.
+void FinishFile(System& system) {
+  TransferState& t = Transfer(system);
+  if (t.ymodem_phase == 0) {
+    EndUpload(system, false);
+    return;
+  }
+  t.send.end_state = 5;
+  t.send.phase = 1;
+  RestartTimer(system, kBatchEndSeconds);
+}
+
+void BatchEndStep(System& system) {
+  TransferState& t = Transfer(system);
+  if (t.abort_request != 0) {
+    t.abort_request = 0;
+    EndUpload(system, false);
+    return;
+  }
+  uint16_t byte = TransferGetByte(system);
+  if (byte == kNoByte) {
+    if (PollSecondCounter(t.timer, system.platform.clock).expired) EndUpload(system, false);
+    return;
+  }
+  if (t.send.end_state == 5 && (byte == control::kCrcRequest || byte == control::kStreamRequest)) {
+    SendEmptyBlockZero(system);
+    return;
+  }
+  if (t.send.end_state == 6 || byte == control::kCan) EndUpload(system, false);
+}
+
+// --- Answers ---
+
+void Next(System& system);
+
+void Retry(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  if (t.retries == kRetryLimit) {
+    Abort(system);
+    return;
+  }
+  if (s.first_request) {
+    s.first_request = false;  // the first request for a block is not a retry
+  } else {
+    ++t.retries;
+  }
+  if (s.end_state >= 2) {
+    if (s.end_state == 4) {
+      EndUpload(system, false);
+      return;
+    }
+    TransferSendByte(system, control::kEot);
+    ++s.end_state;
+    RestartTimer(system, kAnswerSeconds);
+    s.send_request = 0;
+    return;
+  }
+  SendPending(system);
+}
+
+void UseCheck(System& system, bool crc) {
+  TransferState& t = Transfer(system);
+  t.send.crc = crc;
+  if (t.block_mode != block_mode::kCrc1024) t.block_mode = crc ? block_mode::kCrc128 : block_mode::kChecksum128;
+}
+
+// An XMODEM receiver's first request says which check it wants.
+void DecideCheck(System& system, uint8_t byte) {
+  TransferState& t = Transfer(system);
+  if (t.ymodem_phase != 0 || t.send.check_decided) return;
+  if (byte != control::kNak && byte != control::kCrcRequest) return;
+  UseCheck(system, byte == control::kCrcRequest);
+  t.send.check_decided = true;
+}
+
+void OtherAnswer(System& system, uint8_t byte) {
+  DecideCheck(system, byte);
+  if (Transfer(system).ymodem_phase != 2) Beep(system.screen);
+  Drain(system);
+  Retry(system);
+}
+
+void StreamAnswer(System& system, uint8_t byte) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  if (s.g_state >= 3 || byte != control::kStreamRequest) return;
+  if (s.g_state == 0) {
+    s.g_state = 1;
+    SendPending(system);
+  } else if (t.ymodem_phase == 2 && s.first_request) {
+    // Block 0 was acknowledged with an ACK: this "G" starts the stream.
+    s.g_state = 3;
+    SendPending(system);
+  } else {
+    s.g_state = 2;
+    Next(system);
+  }
+}
+
+void Ack(System& system) {
+  TransferState& t = Transfer(system);
+  // An ACK for a block not sent yet acknowledges nothing.
+  if (t.send.first_request) return;
+  if (t.g_mode && t.send.g_state == 4) {
+    FinishFile(system);
+    return;
+  }
+  Next(system);
+}
+
+void Answer(System& system, uint8_t byte) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  if (s.can_seen) {
+    s.can_seen = false;
+    if (byte == control::kCan) {
+      Abort(system);
+      return;
+    }
+  }
+  if (byte == control::kAck) {
+    Ack(system);
+  } else if (byte == control::kCan) {
+    s.can_seen = true;  // one CAN alone may be noise on the line
+  } else if (t.g_mode) {
+    StreamAnswer(system, byte);
+  } else {
+    OtherAnswer(system, byte);
+  }
+}
+
+void NoAnswer(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  if (s.g_state == 3) {
+    Next(system);  // streaming: no answer is the answer
+    return;
+  }
+  SecondPoll poll = PollSecondCounter(t.timer, system.platform.clock);
+  if (poll.expired) {
+    // A sent block without an answer counts as refused and goes out again;
+    // a receiver that never asked, or never answered the EOT, ends the send.
+    bool block_out = !s.first_request && s.end_state < 2;
+    if (block_out && !t.g_mode) {
+      if (t.ymodem_phase != 2) Beep(system.screen);
+      Retry(system);
+    } else {
+      Abort(system);
+    }
+    return;
+  }
+  if (s.wait_for_c && s.first_request && poll.four_seconds) {
+    Drain(system);
+    SendPending(system);  // as if the "C" had come
+  }
+}
+
+void WaitForAnswer(System& system) {
+  TransferState& t = Transfer(system);
+  if (t.send.end_state >= 5) {
+    BatchEndStep(system);
+    return;
+  }
+  if (t.abort_request != 0) {
+    t.abort_request = 0;
+    Abort(system);
+    return;
+  }
+  uint16_t byte = TransferGetByte(system);
+  if (byte == kNoByte) {
+    NoAnswer(system);
+  } else {
+    Answer(system, static_cast<uint8_t>(byte));
+  }
+}
+
+void Next(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  s.can_seen = false;
+  s.check_decided = true;
+  if (t.ymodem_phase == 1) {
+    // Block 0 was acknowledged: the data follows in 1K blocks.
+    t.ymodem_phase = 2;
+    t.block_mode = block_mode::kCrc1024;
+    s.wait_for_c = !t.g_mode;
+    t.retries = 0;
+    if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
+      FailureExit(system);
+      return;
+    }
+    s.block_number = 0;
+    s.send_request = 0;
+    s.end_state = 0;
+    RestartTimer(system, kFirstRequestSeconds);
+    BuildAndGo(system);
+    return;
+  }
+  s.wait_for_c = false;
+  s.send_request = 2;
+  t.retries = 0;
+  if (s.end_state == 0) {
+    RestartTimer(system, kAnswerSeconds);
+    BuildAndGo(system);
+  } else if (s.end_state == 1) {
+    BeginEndOfTransmission(system);
+  } else {
+    FinishFile(system);
+  }
+}
+
+// --- Start ---
+
+// The name without drive and directories, as typed.
+const char* SentName(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == ':' || *p == '\\' || *p == '/') base = p + 1;
+  return base;
+}
+
+// Name, NUL, size in decimal, one space, the octal date, NUL, zeros.
+void BuildBlockZeroData(System& system, uint16_t date, uint16_t time) {
+  TransferState& t = Transfer(system);
+  uint8_t* out = t.send.block0_data;
+  std::memset(out, 0, sizeof t.send.block0_data);
+  const char* base = SentName(t.file_name);
+  size_t at = std::strlen(base);
+  std::memcpy(out, base, at);
+  ++at;
+  char digits[21];
+  int n = 0;
+  uint64_t size = t.send.file_size;
+  do {
+    digits[n++] = static_cast<char>('0' + size % 10);
+    size /= 10;
+  } while (size != 0);
+  while (n > 0) out[at++] = static_cast<uint8_t>(digits[--n]);
+  out[at++] = ' ';
+  char octal[kOctalDigits + 1];
+  FileDateToOctal(date, time, octal);
+  std::memcpy(out + at, octal, std::strlen(octal));
+}
+
+// The requests drained at the start: a receiver that is already asking gets
+// the first block at once. In XMODEM the latest request tells the check the
+// receiver now wants.
+bool DrainNotingStart(System& system) {
+  TransferState& t = Transfer(system);
+  bool seen = false;
+  for (uint16_t byte; (byte = TransferGetByte(system)) != kNoByte;) {
+    if (t.g_mode) {
+      seen = seen || byte == control::kStreamRequest;
+    } else if (t.ymodem_phase != 0) {
+      seen = seen || byte == control::kCrcRequest;
+    } else if (byte == control::kNak || byte == control::kCrcRequest) {
+      UseCheck(system, byte == control::kCrcRequest);
+      t.send.check_decided = true;
+      seen = true;
+    }
+  }
+  return seen;
+}
+
+// Size (in 64 bits, before any limit), date and time of the file.
+bool ReadFileFacts(System& system, const char* name, uint16_t* date, uint16_t* time) {
+  DosFiles& files = system.slots.files();
+  int handle = files.Open(name, 0);
+  if (handle < 0) return false;
+  int64_t end = files.Seek(handle, 2, 0);
+  bool dated = files.GetFileDateTime(handle, date, time);
+  bool closed = files.Close(handle);
+  if (end < 0 || !dated || !closed) return false;
+  Send(system).file_size = static_cast<uint64_t>(end);
+  return true;
+}
+
+void ClearForStart(System& system, uint8_t protocol, const char* name) {
+  TransferState& t = Transfer(system);
+  t = TransferState{};
+  if (protocol < 1 || protocol > 5) protocol = 1;
+  t.protocol = static_cast<ProtocolChoice>(protocol);
+  t.ymodem_phase = protocol >= 4 ? 1 : 0;
+  t.g_mode = protocol == 5;
+  t.block_mode = protocol == 1 ? block_mode::kChecksum128 : protocol == 2 ? block_mode::kCrc128 : block_mode::kCrc1024;
+  t.send.crc = protocol != 1;
+  std::strncpy(t.file_name, name, kTransferNameCapacity);
+  t.file_name[kTransferNameCapacity] = '\0';
+}
+
+}  // namespace
+
+uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
+  if (system.transfer.receive_running || system.transfer.send_running) return upload_start::kRefused;
+  ClearForStart(system, protocol, name);
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  HideCursor(system.screen);
+  bool start_seen = DrainNotingStart(system);
+  uint16_t date = 0, time = 0;
+  if (HasWildcard(t.file_name) || !ReadFileFacts(system, t.file_name, &date, &time) ||
+      s.file_size >= (DataSize(t) == 1024 ? kLimit1K : kLimit128)) {
+    FailureExit(system);
+    return upload_start::kFailed;
+  }
+  s.total_blocks = static_cast<uint16_t>((s.file_size + DataSize(t) - 1) / DataSize(t));
+  if (t.ymodem_phase == 1) {
+    ++s.total_blocks;
+    BuildBlockZeroData(system, date, time);
+    t.block_mode = block_mode::kCrc128;
+  } else if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
+    FailureExit(system);
+    return upload_start::kFailed;
+  }
+  SetUpTransferLine(system);
+  // A "G" heard already is the first of the two a YMODEM-G receiver sends.
+  if (start_seen && t.g_mode) s.g_state = 1;
+  s.send_request = start_seen ? 1 : 0;
+  RestartTimer(system, kFirstRequestSeconds);
+  BuildAndGo(system);
+  return upload_start::kStarted;
+}
+
+void CommandBinaryUpload(System& system) {
+  if (system.transfer.receive_running || system.transfer.send_running) {
+    Beep(system.screen);  // one transfer at a time
+    return;
+  }
+  uint8_t protocol = ChooseProtocol(system, true);
+  if (protocol == 0) return;
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
+  FilePromptResult chosen = FilePrompt(system, FilePurpose::kBinaryUpload);
+  RestoreScreen(system.screen);
+  if (chosen.key == key::kEscape || chosen.length == 0) return;
+  StartBinaryUpload(system, protocol, system.file_selection.name);
+}
+
+void BinaryUploadStep(System& system) {
+  TransferSendState& s = Send(system);
+  if (s.phase == 2) {
+    SendBlockBytes(system);
+  } else if (s.phase == 1) {
+    WaitForAnswer(system);
+  }
+}
+
+bool UploadWantsTurn(const System& system) {
+  const TransferSendState& s = system.transfer.send;
+  bool sending = s.phase == 2 || (s.phase != 0 && s.g_state == 3);
+  return system.transfer.send_running && sending && RingHasRoom(system);
+}
+
+void StopUploadAtExit(System& system) {
+  if (!system.transfer.send_running) return;
+  SendCancel(system);
+  system.slots.Close(slot::kTransfer);
+  // The CANs leave before the port is uninstalled.
+  for (int wait = 0; wait < 100 && system.serial.port[0].channel.transmit_count.load() != 0; ++wait)
+    system.platform.clock.Sleep(std::chrono::milliseconds(10));
+  EndUpload(system, true);
+}
+
+}  // namespace peliotre
