@@ -47,9 +47,17 @@ std::chrono::system_clock::time_point SystemClock::Now() const {
   return std::chrono::system_clock::now() + offset_;
 }
 
+const std::tm& SystemClock::LocalTimeOf(std::time_t second) {
+  if (second != cached_second_) {
+    localtime_r(&second, &cached_tm_);
+    cached_second_ = second;
+  }
+  return cached_tm_;
+}
+
 DosTime SystemClock::TimeOfDay() {
   auto now = Now();
-  std::tm tm = LocalTm(now);
+  const std::tm& tm = LocalTimeOf(std::chrono::system_clock::to_time_t(now));
   auto since_second = now.time_since_epoch() % std::chrono::seconds(1);
   auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
   return DosTime{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
@@ -57,7 +65,7 @@ DosTime SystemClock::TimeOfDay() {
 }
 
 DosDate SystemClock::Date() {
-  std::tm tm = LocalTm(Now());
+  const std::tm& tm = LocalTimeOf(std::chrono::system_clock::to_time_t(Now()));
   return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
                  static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
 }

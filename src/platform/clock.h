@@ -2,6 +2,7 @@
 // Time of day and waits, as the PC's DOS clock and BIOS wait service offered them.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace peliotre {
 
@@ -52,7 +53,12 @@ class SystemClock final : public Clock {
 
  private:
   std::chrono::system_clock::time_point Now() const;
+  // The local calendar time of a second; the last one is kept, as every
+  // main-loop turn asks for the time and the second rarely changes.
+  const std::tm& LocalTimeOf(std::time_t second);
   std::chrono::system_clock::duration offset_{};
+  std::time_t cached_second_ = -1;
+  std::tm cached_tm_{};
 };
 
 // A clock that moves only when told to (or when something sleeps on it), so

@@ -71,6 +71,10 @@ void CaptureReceived(System& system, int port, uint8_t byte) {
 
 void CaptureNothing(System& system, int port) {
   ReceiveText& text = ReceiveOf(system, port);
+  // Without characters since the last event there is nothing to raise, and
+  // the character that sets the activity flag restarts the timer anyway: the
+  // clock need not be read.
+  if (!text.activity) return;
   HundredthsTimer& silence = text.silence;
   if (silence.state != HundredthsTimer::kExpired) {
     silence.limit = text.quiet_time;
