@@ -53,6 +53,9 @@ round_trips() {
   pair
   "$WORK/peer" respond "$WORK/b" "$COUNT" > "$WORK/rate" &
   local responder=$!
+  # A client that writes before the responder has set up its end may find
+  # the pair hung up; give the responder time to open and configure it.
+  sleep 0.5
   "$@"
   wait "$responder"
   tmux -L "$SOCKET" kill-server 2>/dev/null
