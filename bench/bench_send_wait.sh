@@ -67,6 +67,9 @@ with_peliotre() { rm -f "$WORK/HPRI"; [ -n "$1" ] && printf '%b' "$1" > "$WORK/H
 
 echo "send/wait: $COUNT round trips of ping/pong after 100 of warm-up"
 round_trips "pty floor (C client)" "$WORK/peer" ask "$WORK/a" $((COUNT + 100))
+# What the pacing of each sent byte leaves: the same client writing the
+# bytes of "ping\r" one at a time, 25 us apart (PacingFactor 15).
+round_trips "paced floor (C, 25 us)" "$WORK/peer" ask "$WORK/a" $((COUNT + 100)) 25
 round_trips "expect" expect "$WORK/ping.exp" "$WORK/a" $((COUNT + 100))
 round_trips "peliotre" with_peliotre ""
 # PacingFactor 14 (HPRI item H, value byte 0Eh): the least pause per sent
@@ -98,8 +101,10 @@ for line in open(sys.argv[1]):
     name, value = line.rsplit(" ", 1)
     results[name] = float(value)
 floor = results["pty floor (C client)"]
+paced = results["paced floor (C, 25 us)"]
 for name in ("expect", "peliotre", "peliotre, pacing 14"):
-    print(f"{name:28s} {results[name] / floor:6.2f} of the pty floor, {results[name] / results['expect']:6.2f} of expect")
+    print(f"{name:28s} {results[name] / floor:6.2f} of the pty floor, {results[name] / results['expect']:6.2f} of expect,"
+          f" {results[name] / paced:6.2f} of the paced floor")
 stream_floor = results["pty floor (C reader)"]
 for name in ("peliotre, shown", "peliotre, INRSOFF"):
     print(f"{name:28s} {results[name] / stream_floor:6.2f} of the pty floor")

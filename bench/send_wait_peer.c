@@ -5,8 +5,11 @@
  *                                         prints round trips per second over
  *                                         COUNT pings after 100 of warm-up
  *                                         and ends
- *   send_wait_peer ask DEVICE COUNT       sends "ping\r" and reads to "pong",
- *                                         COUNT times (the pty floor)
+ *   send_wait_peer ask DEVICE COUNT [US]  sends "ping\r" and reads to "pong",
+ *                                         COUNT times (the pty floor); with
+ *                                         US, each byte is written on its
+ *                                         own, US microseconds after the
+ *                                         previous one (the paced floor)
  *   send_wait_peer stream DEVICE BYTES    sends BYTES of text lines, then
  *                                         END-OF-STREAM, and waits for "got";
  *                                         prints bytes per second
@@ -89,9 +92,20 @@ static void respond(int fd, long count) {
   }
 }
 
-static void ask(int fd, long count) {
+static void ask(int fd, long count, double pacing_us) {
   for (long i = 0; i < count; ++i) {
-    write_all(fd, "ping\r", 5);
+    if (pacing_us <= 0) {
+      write_all(fd, "ping\r", 5);
+    } else {
+      for (int k = 0; k < 5; ++k) {
+        if (k > 0) {
+          double until = now() + pacing_us / 1e6;
+          while (now() < until) {
+          }
+        }
+        write_all(fd, "ping\r" + k, 1);
+      }
+    }
     read_until(fd, "pong");
   }
 }
@@ -124,7 +138,7 @@ int main(int argc, char **argv) {
   int fd = open_raw(argv[2]);
   long number = argc > 3 ? atol(argv[3]) : 0;
   if (strcmp(argv[1], "respond") == 0) respond(fd, number);
-  else if (strcmp(argv[1], "ask") == 0) ask(fd, number);
+  else if (strcmp(argv[1], "ask") == 0) ask(fd, number, argc > 4 ? atof(argv[4]) : 0);
   else if (strcmp(argv[1], "stream") == 0) stream(fd, number);
   else if (strcmp(argv[1], "sink") == 0) sink(fd);
   else return 2;
