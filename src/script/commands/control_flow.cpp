@@ -6,6 +6,7 @@
 #include "script/interpreter.h"
 #include "script/loader.h"
 #include "script/parsing.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -16,7 +17,6 @@ constexpr unsigned kMaxRunNameLength = 30;
 
 unsigned ArgumentStart(const System& system) { return system.script.state.argument_cursor + 1u; }
 
-bool Checking(const System& system) { return system.script.state.checking; }
 
 
 int InterruptKindOf(uint8_t letter) {

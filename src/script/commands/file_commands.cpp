@@ -12,6 +12,7 @@
 #include "script/interpreter.h"
 #include "script/parsing.h"
 #include "serial/log_capture.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -29,15 +30,6 @@ constexpr uint8_t kEndOfFileMark = 0x1A;
 constexpr unsigned kEntryNameField = 13;
 constexpr unsigned kEntrySizeField = 8;
 
-bool Checking(const System& system) { return system.script.state.checking; }
-uint8_t ByteAtCursor(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
-uint8_t ByteAfterCursor(const System& system, unsigned n = 1) {
-  return ArgumentByte(system, system.script.state.argument_cursor + n);
-}
-void MoveCursor(System& system, unsigned n) {
-  system.script.state.argument_cursor = static_cast<uint16_t>(system.script.state.argument_cursor + n);
-}
-CommandCode Current(const System& system) { return static_cast<CommandCode>(system.script.state.current_command); }
 uint8_t* StringOf(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 
 int DownloadSlot(uint8_t letter) {

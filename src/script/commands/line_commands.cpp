@@ -8,6 +8,7 @@
 #include "script/interpreter.h"
 #include "script/parsing.h"
 #include "serial/uart.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -16,12 +17,7 @@ namespace {
 constexpr uint8_t kMaxWaitSeconds = 255;
 constexpr uint16_t kMaxQuietTime = 999;
 
-bool Checking(const System& system) { return system.script.state.checking; }
 uint8_t CurrentCommand(const System& system) { return system.script.state.current_command; }
-void StepCursor(System& system) { ++system.script.state.argument_cursor; }
-uint8_t ByteAfterCursor(const System& system, unsigned offset) {
-  return ArgumentByte(system, system.script.state.argument_cursor + offset);
-}
 
 int PortOfCommand(uint8_t code) {
   switch (code) {

@@ -6,6 +6,7 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -13,10 +14,8 @@ namespace {
 
 constexpr uint32_t kMaxValue = 0xFFFF;
 
-bool Checking(const System& system) { return system.script.state.checking; }
 uint16_t* Numbers(System& system) { return system.script.memories.numbers; }
 uint8_t CursorByte(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
-void StepCursor(System& system) { ++system.script.state.argument_cursor; }
 
 uint16_t Saturate(uint32_t value) { return static_cast<uint16_t>(value > kMaxValue ? kMaxValue : value); }
 

@@ -16,6 +16,7 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -32,14 +33,6 @@ constexpr uint8_t kLastWindowRow = 23;  // row 24 is the status line
 constexpr uint8_t kLastColumn = 79;
 constexpr uint8_t kEndOfFileMark = 0x1A;
 
-bool Checking(const System& system) { return system.script.state.checking; }
-uint8_t ByteAtCursor(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
-uint8_t ByteAfterCursor(const System& system, unsigned n = 1) {
-  return ArgumentByte(system, system.script.state.argument_cursor + n);
-}
-void MoveCursor(System& system, unsigned n) {
-  system.script.state.argument_cursor = static_cast<uint16_t>(system.script.state.argument_cursor + n);
-}
 uint8_t* StringOf(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 
 // A numeric memory after the character at the cursor; '#' is refused.
@@ -51,15 +44,10 @@ bool ReadNumericTarget(System& system, uint8_t* memory) {
 }
 
 // Decimal without leading zeros, at least two digits.
-void DisplayNumber(System& system, unsigned value) {
-  char digits[6];
-  unsigned n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (n < 2) digits[n++] = '0';
-  while (n > 0) DisplayByte(system.screen, static_cast<uint8_t>(digits[--n]));
+void DisplayNumber(System& system, uint16_t value) {
+  uint8_t digits[6];
+  DecimalText(value, 2, digits);
+  PutString(system.screen, reinterpret_cast<const char*>(digits));
 }
 
 void LineEnd(System& system) { PutString(system.screen, "\r\n"); }

@@ -10,6 +10,7 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -19,10 +20,8 @@ constexpr unsigned kFieldSize = 32;
 constexpr unsigned kFieldCount = kStringSize / kFieldSize;
 constexpr unsigned kBinaryBytes = 28;  // what WMBIN's 8 digits and a comma per byte fit in a string
 
-bool Checking(const System& system) { return system.script.state.checking; }
 uint8_t CursorByte(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
 uint8_t NextByte(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor + 1u); }
-void StepCursor(System& system) { ++system.script.state.argument_cursor; }
 uint8_t* StringOf(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 uint16_t& NumberOf(System& system, uint8_t memory) { return system.script.memories.numbers[memory]; }
 

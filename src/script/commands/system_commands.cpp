@@ -12,6 +12,7 @@
 #include "script/parsing.h"
 #include "serial/text_upload.h"
 #include "serial/uart.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 namespace {
@@ -24,7 +25,6 @@ constexpr uint8_t kReplyRetries = 3;
 constexpr uint8_t kReplyFoundPause = 8;
 
 unsigned ArgumentStart(const System& system) { return system.script.state.argument_cursor + 1u; }
-bool Checking(const System& system) { return system.script.state.checking; }
 uint8_t At(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
 void MoveTo(System& system, unsigned position) { system.script.state.argument_cursor = static_cast<uint16_t>(position); }
 

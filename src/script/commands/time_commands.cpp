@@ -6,6 +6,7 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 
@@ -15,9 +16,6 @@ constexpr uint8_t kMonthLengthTable[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 3
 constexpr uint8_t kPauseSliceHundredths = 25;
 constexpr uint16_t kLongestDifference = 0xFFFF;
 
-bool Checking(const System& system) { return system.script.state.checking; }
-uint8_t ByteAtCursor(const System& system) { return ArgumentByte(system, system.script.state.argument_cursor); }
-void StepCursor(System& system) { ++system.script.state.argument_cursor; }
 
 bool IsLeapYear(unsigned year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -219,15 +217,10 @@ void SetToPresent(System& system, TimeValue& time) {
 // --- Showing and writing a time ------------------------------------------
 
 // Decimal without leading zeros, at least two digits.
-void DisplayNumber(System& system, unsigned value) {
-  char digits[6];
-  unsigned n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (n < 2) digits[n++] = '0';
-  while (n > 0) DisplayByte(system.screen, static_cast<uint8_t>(digits[--n]));
+void DisplayNumber(System& system, uint16_t value) {
+  uint8_t digits[6];
+  DecimalText(value, 2, digits);
+  PutString(system.screen, reinterpret_cast<const char*>(digits));
 }
 
 int FieldOfLetter(uint8_t letter) {
@@ -402,7 +395,7 @@ void HandleDisptime(System& system) {
   const TimeValue* time = ReadTimeMemory(system, &terminator);
   if (time == nullptr || terminator == ',') return CommandError(system);
   if (Checking(system)) return FinishCommand(system);
-  const unsigned fields[] = {time->year, time->month, time->day, time->hour, time->minute};
+  const uint16_t fields[] = {time->year, time->month, time->day, time->hour, time->minute};
   static constexpr char kSeparators[] = "// : ";
   for (unsigned i = 0; i < 5; ++i) {
     DisplayNumber(system, fields[i]);
