@@ -1,3 +1,4 @@
+#include "editors/line_editor.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -149,6 +150,15 @@ TEST_F(ScreenCommandsTest, InputmAsksAgainAtTheSamePlace) {
 }
 
 // --- Keys -------------------------------------------------------------------------
+
+TEST_F(ScreenCommandsTest, WindClosesAnOpenLineEditorFirst) {
+  OpenLineEditor(system());
+  ASSERT_TRUE(sys->options.line_editor_open);
+  RunLines({"WIND \"3,20,10,70,4,1\""});
+  EXPECT_FALSE(sys->options.line_editor_open);
+  EXPECT_EQ(Row(23, 0, 5), ".....") << "the editor's input line is emptied";
+  EXPECT_EQ(sys->screen.state.window, (TextWindow{2, 19, 9, 69}));
+}
 
 TEST_F(ScreenCommandsTest, IfinkeyTakesAWaitingKeyAndNeverWaits) {
   for (bool typed : {true, false}) {

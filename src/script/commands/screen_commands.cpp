@@ -10,6 +10,7 @@
 #include "core/choice_dialog.h"
 #include "core/command_line.h"
 #include "core/system.h"
+#include "editors/line_editor.h"
 #include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/video.h"
@@ -467,7 +468,7 @@ void HandleWind(System& system) {
   // A window turned inside out would leave the screen.
   if (top > bottom || left > right) return CommandError(system);
   if (Checking(system)) return FinishCommand(system);
-  system.options.line_editor_open = false;
+  if (system.options.line_editor_open) CloseLineEditor(system);
   Screen& screen = system.screen;
   int t = static_cast<int>(top), b = static_cast<int>(bottom), l = static_cast<int>(left), r = static_cast<int>(right);
   SetTextWindow(screen, t, b, l, r);
