@@ -1,6 +1,9 @@
 // Any ProgramImage: the soundness check must refuse every image whose codes,
 // arguments or jump references lie outside their areas, and an image it
-// accepts must then run a few hundred steps without leaving the store.
+// accepts must then run a few hundred steps without leaving the store. Only
+// images made of commands that compute, branch, draw or talk to the (absent)
+// lines are run: the others start programs, touch files or the clock, or wait
+// for the operator, which an input must not make the fuzzer do.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +11,7 @@
 
 #include "core/main_loop.h"
 #include "core/system.h"
+#include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/loader.h"
 
@@ -38,6 +42,26 @@ void StoreFrom(const uint8_t* data, size_t size, ProgramStore& program) {
     program.line_table[line] = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
 }
 
+bool RunsOnItsOwn(uint8_t code) {
+  using namespace command;
+  switch (code) {
+    case RUN: case EXE: case RESET: case INT: case UPLD: case BINDN: case BINUP: case CLOSE:
+    case INPUTWM: case INPUTM: case HPMENU: case SYSDATE: case SYSTIME: case TIME: case PWSET:
+    case FILDNST: case FILDNSTB: case FILWRTWM: case FILWRTWMB: case FILUPST: case FILUPSTB: case FILUPSTC:
+    case FILDEL: case FILREN: case FILCOPY: case FILSC: case FILSCB: case FILSCC: case FILSCLB:
+    case BINWRTWM: case BINRDWM: case SRBAT: case SRBATB:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool AllLinesRunOnTheirOwn(const ProgramStore& program) {
+  for (unsigned line = 0; line < program.command_count; ++line)
+    if (!RunsOnItsOwn(program.text[program.line_table[line]])) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto system = std::make_unique<System>(host.platform);
   system->script.sink = MessageSink{Ignore, nullptr};
   StoreFrom(data, size, system->script.program);
-  if (!ImageIsSound(system->script.program)) return 0;
+  if (!ImageIsSound(system->script.program) || !AllLinesRunOnTheirOwn(system->script.program)) return 0;
   system->options.program_running = true;
   for (int step = 0; step < 300 && system->options.program_running; ++step) MainLoopTurn(*system);
   return 0;

@@ -10,8 +10,6 @@
 namespace peliotre {
 namespace {
 
-
-constexpr uint8_t kLastPosition = 21;
 constexpr uint8_t kBlankPosition = 22;
 
 constexpr char kEntries[22][21] = {
