@@ -94,11 +94,15 @@ for file in f1 f1000 f1024; do ymodem_matches "$file" "$WORK/recv/$file"; done
 set_aside ymodem128
 
 send_keys "\x1cL5"
-sender sb -k f0 f1 f1000 f1024 f3m
-# The stream's sender leaves without waiting: our two tick pauses and the
-# end of the batch are still to come; what we send then is read off the line.
-sleep 7
-timeout 0.5 cat "$WORK/line.b" > /dev/null
+# sb flushes its terminal (TCIOFLUSH) right after writing the batch end and
+# exits; on a pty that can drop the unread block 0. Its output goes through a
+# pipe so that the batch end always reaches the line.
+timeout 120 sb -k f0 f1 f1000 f1024 f3m < "$WORK/line.b" 2>> "$WORK/sender.log" | cat > "$WORK/line.b"
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "sb -k (YMODEM-G) did not exit 0"
+receive_ended
+# The batch end is acknowledged and the receive ends normally: no CAN follows.
+timeout 4 od -An -tx1 -v "$WORK/line.b" > "$WORK/after_g.txt"
+grep -qw 18 "$WORK/after_g.txt" && fail "CAN after the YMODEM-G batch: $(cat "$WORK/after_g.txt")"
 for file in f0 f1 f1000 f1024 f3m; do ymodem_matches "$file" "$WORK/recv/$file"; done
 set_aside ymodem_g
 
