@@ -79,8 +79,11 @@ void ComposeStatusLine(void* context, char* text, int size) {
   if (system.log.log_open) add(std::snprintf(words + used, sizeof words - used, " | log %s", system.log.log_name));
   if (system.options.program_running)
     add(std::snprintf(words + used, sizeof words - used, " | run %s", system.script.loader.program_file_name));
-  if ((system.transfer.receive_running || system.transfer.send_running) && system.transfer.progress[0])
-    add(std::snprintf(words + used, sizeof words - used, " | %s", system.transfer.progress));
+  const TransferState& transfer = system.transfer;
+  if (transfer.receive_running || transfer.send_running)
+    add(std::snprintf(words + used, sizeof words - used, " | %s %s %lu bytes",
+                      transfer.receive_running ? "download" : "upload", transfer.file_name,
+                      static_cast<unsigned long>(transfer.byte_count)));
   int keys = static_cast<int>(sizeof kKeys) - 1;
   int room = std::max(size - 1 - keys - 2, 0);
   if (used > room) used = room;

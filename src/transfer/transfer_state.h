@@ -46,9 +46,6 @@ inline constexpr uint8_t kStateTextCapacity = 25;
 struct TransferState {
   bool receive_running = false;  // BackgroundDownload
   bool send_running = false;     // BackgroundUpload is send.phase; this says a send runs
-  // What the host's status line shows of a running transfer (for instance
-  // "XMODEM receive 12345 bytes"); the transfer keeps it current.
-  char progress[48] = "";
 
   ProtocolChoice protocol = ProtocolChoice::kNone;
   uint8_t block_mode = block_mode::kChecksum128;
