@@ -16,6 +16,8 @@
 #include "script/interpreter.h"
 #include "script/loader.h"
 
+#include "self_contained_program.h"
+
 namespace {
 
 using namespace peliotre;
@@ -69,6 +71,7 @@ void LoadAndRun(System& system, LoadMode mode) {
   if (system.slots.Open(slot::kReader, "FUZZ.PRG", 0) != 0) return;
   system.script.loader.mode = mode;
   LoadProgram(system);
+  if (!system.options.program_running || !AllLinesRunOnTheirOwn(system.script.program)) return;
   for (int step = 0; step < 400 && system.options.program_running; ++step) {
     // Raise every interrupt event now and then.
     system.script.receive[0].reception_event = step % 7 == 0;

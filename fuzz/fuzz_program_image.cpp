@@ -14,6 +14,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/loader.h"
+#include "self_contained_program.h"
 
 namespace {
 
@@ -40,26 +41,6 @@ void StoreFrom(const uint8_t* data, size_t size, ProgramStore& program) {
   size_t at = 0;
   for (unsigned line = 0; line < kLineTableSize && at + 1 < size; ++line, at += 2)
     program.line_table[line] = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
-}
-
-bool RunsOnItsOwn(uint8_t code) {
-  using namespace command;
-  switch (code) {
-    case RUN: case EXE: case RESET: case INT: case UPLD: case BINDN: case BINUP: case CLOSE:
-    case INPUTWM: case INPUTM: case HPMENU: case SYSDATE: case SYSTIME: case TIME: case PWSET:
-    case FILDNST: case FILDNSTB: case FILWRTWM: case FILWRTWMB: case FILUPST: case FILUPSTB: case FILUPSTC:
-    case FILDEL: case FILREN: case FILCOPY: case FILSC: case FILSCB: case FILSCC: case FILSCLB:
-    case BINWRTWM: case BINRDWM: case SRBAT: case SRBATB:
-      return false;
-    default:
-      return true;
-  }
-}
-
-bool AllLinesRunOnTheirOwn(const ProgramStore& program) {
-  for (unsigned line = 0; line < program.command_count; ++line)
-    if (!RunsOnItsOwn(program.text[program.line_table[line]])) return false;
-  return true;
 }
 
 }  // namespace
