@@ -25,11 +25,6 @@ uint8_t NextByte(const System& system) { return ArgumentByte(system, system.scri
 uint8_t* StringOf(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 uint16_t& NumberOf(System& system, uint8_t memory) { return system.script.memories.numbers[memory]; }
 
-unsigned StringLength(const uint8_t* text) {
-  unsigned end = 0;
-  return FindByte(text, 0, kStringSize - 1, &end) == 0 ? end : kStringSize;
-}
-
 // A 1-based position as an index into a string: 0 counts as 1, values above
 // 256 as 256.
 unsigned PositionIndex(uint16_t position) {
@@ -119,14 +114,14 @@ const uint8_t* SourceInSendBuffer(System& system, const Source& source) {
 // The text of a string memory, at most 256 bytes, into a shared buffer
 // with its 0 byte.
 void CopyString(const uint8_t* text, uint8_t* buffer) {
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   CopyN(text, buffer, length);
   buffer[length] = 0;
 }
 
 // Writes a 0-terminated result of at most 255 characters into a string.
 void StoreText(uint8_t* string, const uint8_t* text) {
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   CopyN(text, string, length);
   string[length] = 0;
 }
@@ -148,7 +143,7 @@ uint16_t DecimalDigitsValue(System& system, const uint8_t* text) {
   uint8_t field[5] = {'0', '0', '0', '0', '0'};
   uint8_t digits[5];
   unsigned count = 0;
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   for (unsigned i = 0; i < length && count < 5; ++i) {
     if (IsDecimalDigit(text[i])) digits[count++] = text[i];
   }
@@ -187,7 +182,7 @@ void Decimal32(uint32_t value, uint8_t* out) {
 // The compared text of IFWM: w's characters from position from to position
 // to, both included, stopping at w's end.
 void CopyRange(const uint8_t* text, unsigned from, unsigned to, uint8_t* buffer) {
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   unsigned count = 0;
   if (to < from) to = from;
   for (unsigned i = from; i <= to && i < length; ++i) buffer[count++] = text[i];
@@ -243,10 +238,10 @@ void HandleAddwm(System& system) {
   if (Checking(system)) return FinishCommand(system);
   uint8_t* joined = system.script.buffers.send;
   CopyN(StringOf(system, target), joined, kStringSize);
-  unsigned length = StringLength(joined);
+  unsigned length = TextLength(joined);
   if (length == kStringSize) return FinishCommand(system);
   const uint8_t* tail = StringOf(system, addition);
-  unsigned tail_length = StringLength(tail);
+  unsigned tail_length = TextLength(tail);
   for (unsigned i = 0; i < tail_length && length < kStringSize; ++i) joined[length++] = tail[i];
   // Cut at 256 bytes the result has no 0 byte.
   if (length < kStringSize) joined[length] = 0;
@@ -262,7 +257,7 @@ void HandleLenwm(System& system) {
     return CommandError(system);
   }
   if (Checking(system)) return FinishCommand(system);
-  NumberOf(system, number) = static_cast<uint16_t>(StringLength(StringOf(system, string)));
+  NumberOf(system, number) = static_cast<uint16_t>(TextLength(StringOf(system, string)));
   FinishCommand(system);
 }
 
@@ -465,7 +460,7 @@ void HandleBcnvwc(System& system) {
   }
   if (Checking(system)) return FinishCommand(system);
   const uint8_t* text = StringOf(system, string);
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   uint16_t value = 0;
   for (unsigned bit = 0; bit < 16 && bit < length; ++bit) {
     if (text[bit] == '1') value = static_cast<uint16_t>(value | 0x8000 >> bit);
@@ -480,7 +475,7 @@ void HandleWmbin(System& system) {
   if (!ReadString(system, &string, &terminator)) return CommandError(system);
   if (Checking(system)) return FinishCommand(system);
   uint8_t* text = StringOf(system, string);
-  unsigned count = StringLength(text);
+  unsigned count = TextLength(text);
   if (count > kBinaryBytes) count = kBinaryBytes;
   uint8_t digits[kStringSize];
   unsigned length = 0;
@@ -501,7 +496,7 @@ void HandleBinwm(System& system) {
   if (!ReadString(system, &string, &terminator)) return CommandError(system);
   if (Checking(system)) return FinishCommand(system);
   uint8_t* text = StringOf(system, string);
-  unsigned length = StringLength(text);
+  unsigned length = TextLength(text);
   uint8_t bytes[kBinaryBytes + 1];
   unsigned count = 0;
   unsigned bits = 0;
@@ -546,7 +541,7 @@ void HandleFzcmp(System& system) {
   // '0' runs the next line, '1' skips one, anything else (or no character
   // at p) skips two.
   unsigned advance = 3;
-  if (p != 0 && p <= StringLength(text)) {
+  if (p != 0 && p <= TextLength(text)) {
     uint8_t flag = text[p - 1];
     advance = flag == '0' ? 1 : flag == '1' ? 2 : 3;
   }
@@ -562,7 +557,7 @@ void HandleDvwm(System& system) {
   if (!ReadOptionalValue(system, &destination) || CursorByte(system) != ',') return CommandError(system);
   if (!ReadSource(system, &source)) return CommandError(system);
   if (source.literal) {
-    if (StringLength(system.script.buffers.send) > kFieldSize) return CommandError(system);
+    if (TextLength(system.script.buffers.send) > kFieldSize) return CommandError(system);
   } else if (CursorByte(system) == ',' && NextByte(system) != 0) {
     if (!ReadOptionalValue(system, &from)) return CommandError(system);
   }
