@@ -5,7 +5,10 @@
 # second PELIOTRE (lrzsz has no YMODEM-G receiver) and is held against
 # lrzsz's YMODEM pair and against the line limit.
 #
-#   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB]]
+#   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB [ROUNDS]]]
+#
+# ROUNDS (default 3) repeats the unlimited runs; the limited link, paced by
+# its baud rate, runs once.
 #
 # The unlimited link is a socat pty pair, the limited one bench/transfer_link.py.
 # A run's time is the receiver's life, from its start to its exit (or, for
@@ -16,6 +19,7 @@ set -u
 PELIOTRE=$(realpath "$1")
 UNLIMITED_KIB=${2:-3072}
 LIMITED_KIB=${3:-256}
+ROUNDS=${4:-3}
 HERE=$(dirname "$(realpath "$0")")
 PIPE_PEER="$HERE/../tests/e2e/pipe_peer.py"
 WORK=$(mktemp -d /tmp/peliotre-bench-send-XXXXXX)
@@ -101,58 +105,65 @@ rate() { echo "scale=0; $1 / $2" | bc; }
 ratio() { echo "scale=2; $2 / $1" | bc; }  # time of lrzsz / time of PELIOTRE: above 1 is faster
 line_use() { echo "$1" | awk '{ if ($2 > 0) printf "%.1f%%", 100 * $1 / $2 / 11520; else print "-" }'; }
 
-# run_link LABEL KIB [BAUD]
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# run_link LABEL KIB ROUNDS [BAUD]: each round runs PELIOTRE's five sends,
+# then lrzsz's four pairs (the two cannot hold the link's end at once); a
+# cell is the median of its rounds, so that one slow moment of the machine
+# does not decide a ratio.
 run_link() {
-  local label=$1 kib=$2
-  shift 2
+  local label=$1 kib=$2 rounds=$3
+  shift 3
   LINK_LIMITED=$(( $# > 0 ))
   head -c $((kib * 1024)) /dev/urandom > "$WORK/data.bin"
   local size=$((kib * 1024))
   start_link "$@"
-  echo "== $label: $kib KiB"
+  echo "== $label: $kib KiB, median of $rounds"
   printf '%-22s %10s %10s %10s %8s %10s\n' protocol "PELIOTRE" "lrzsz" "B/s ours" "ratio" "line use"
   local names=("XMODEM 128 checksum" "XMODEM 128 CRC" "XMODEM 1K" "YMODEM")
   local receivers=("rx -q out" "rx -q -c out" "rx -q -c out" "rb -q -y")
   local senders=("sx -q data.bin" "sx -q data.bin" "sx -q -k data.bin" "sb -q data.bin")
-  start_sender
-  local ours=() stats=()
-  for protocol in 1 2 3 4; do
+  local ours=() theirs=() stats=()  # per protocol: one time per round
+  for round in $(seq "$rounds"); do
+    start_sender
+    for protocol in 1 2 3 4; do
+      link_stats > /dev/null
+      upload_keys "$protocol" data.bin
+      sleep 0.3
+      ours[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
+      stats[$protocol]=$(link_stats)
+      sleep 1.5  # the send ends (YMODEM: its empty block 0)
+    done
+    start_g_receiver
     link_stats > /dev/null
-    upload_keys "$protocol" data.bin
-    sleep 0.3
-    ours[$protocol]=$(receive ${receivers[$((protocol - 1))]})
-    stats[$protocol]=$(link_stats)
-    sleep 1.5  # the send ends (YMODEM: its empty block 0)
+    upload_keys 5 data.bin &
+    ours[5]+=" $(receive_g "$size")"
+    stats[5]=$(link_stats)
+    sleep 3
+    stop_g_receiver
+    stop_sender
+    for protocol in 1 2 3 4; do
+      link_stats > /dev/null
+      local sender=${senders[$((protocol - 1))]}
+      (cd "$WORK" && exec $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
+      local sender_pid=$!
+      theirs[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
+      wait "$sender_pid" 2>/dev/null
+    done
   done
-  start_g_receiver
-  link_stats > /dev/null
-  upload_keys 5 data.bin &
-  local g_time
-  g_time=$(receive_g "$size")
-  local g_stats
-  g_stats=$(link_stats)
-  sleep 3
-  stop_g_receiver
-  stop_sender
-  local theirs=()
-  for protocol in 1 2 3 4; do
-    link_stats > /dev/null
-    local sender=${senders[$((protocol - 1))]}
-    (cd "$WORK" && exec $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
-    local sender_pid=$!
-    theirs[$protocol]=$(receive ${receivers[$((protocol - 1))]})
-    wait "$sender_pid" 2>/dev/null
+  theirs[5]=${theirs[4]}  # YMODEM-G is held against lrzsz's YMODEM pair
+  names[4]="YMODEM-G (to PELIOTRE)"
+  for protocol in 1 2 3 4 5; do
+    # shellcheck disable=SC2086
+    local a b
+    a=$(median ${ours[$protocol]})
+    b=$(median ${theirs[$protocol]})
+    printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "${names[$((protocol - 1))]}" "$a" "$b" "$(rate "$size" "$a")" \
+      "$(ratio "$a" "$b")" "$(line_use "${stats[$protocol]}")"
   done
-  for protocol in 1 2 3 4; do
-    printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "${names[$((protocol - 1))]}" "${ours[$protocol]}" \
-      "${theirs[$protocol]}" "$(rate "$size" "${ours[$protocol]}")" "$(ratio "${ours[$protocol]}" "${theirs[$protocol]}")" \
-      "$(line_use "${stats[$protocol]}")"
-  done
-  printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "YMODEM-G (to PELIOTRE)" "$g_time" "${theirs[4]}" \
-    "$(rate "$size" "$g_time")" "$(ratio "$g_time" "${theirs[4]}")" "$(line_use "$g_stats")"
   stop_link
 }
 
-run_link "unlimited" "$UNLIMITED_KIB"
-run_link "115200 baud" "$LIMITED_KIB" 115200
+run_link "unlimited" "$UNLIMITED_KIB" "$ROUNDS"
+run_link "115200 baud" "$LIMITED_KIB" 1 115200
 echo "ratio: lrzsz's time / PELIOTRE's time (above 1: PELIOTRE is faster); YMODEM-G against lrzsz's YMODEM pair"

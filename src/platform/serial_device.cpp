@@ -110,8 +110,9 @@ long TtyDevice::Write(const uint8_t* buffer, size_t size) {
 }
 
 bool TtyDevice::OutputBusy() {
+  // A pty counts nothing in its output queue: asking would only cost a call.
   int queued = 0;
-  if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0) return false;
+  if (fd_ < 0 || !has_modem_lines_ || ioctl(fd_, TIOCOUTQ, &queued) != 0) return false;
   return queued > kOutputBusyBytes;
 }
 

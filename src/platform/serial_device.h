@@ -33,6 +33,10 @@ void ApplyLineFormat(::termios& mode, const LineFormat& format);
 // Results of Read and Write below 0.
 inline constexpr long kDeviceGone = -1;
 
+// The transmitter's FIFO on a line, and the most one write hands over.
+inline constexpr uint16_t kFifoBytes = 16;
+inline constexpr uint16_t kLargestBurst = 2048;
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
@@ -50,6 +54,12 @@ class SerialDevice {
   // that a byte written now would not go out soon (the holding register is
   // not empty).
   virtual bool OutputBusy() { return false; }
+  // How many bytes the transmitter hands over in one write. A line with a
+  // speed of its own takes a UART's FIFO at a time, so that a peer's XOFF or
+  // a drop of CTS stops the flow within a few characters; a device without
+  // line timing (a pty) swallows everything at once, and small writes would
+  // only cost the peer a wake-up each.
+  virtual uint16_t TransmitBurst() const { return kFifoBytes; }
   // Whether bytes wait to be read, for devices without a descriptor.
   virtual bool InputWaiting() { return false; }
   virtual void Configure(const LineFormat& format) = 0;
@@ -81,6 +91,7 @@ class TtyDevice final : public SerialDevice {
   long Read(uint8_t* buffer, size_t size) override;
   long Write(const uint8_t* buffer, size_t size) override;
   bool OutputBusy() override;
+  uint16_t TransmitBurst() const override { return has_modem_lines_ ? kFifoBytes : kLargestBurst; }
   void Configure(const LineFormat& format) override;
   void SetModemLines(bool dtr, bool rts) override;
   uint8_t ModemStatus() override;

@@ -37,14 +37,18 @@ struct ShortPath {
 
 ShortPath ShortenFromLeft(const char* path, size_t room) {
   ShortPath shortened{};
+  room = std::min(room, sizeof shortened.text - 1);
   size_t length = std::strlen(path);
-  if (length <= room) {
-    std::snprintf(shortened.text, sizeof shortened.text, "%s", path);
-  } else if (room > 3) {
-    std::snprintf(shortened.text, sizeof shortened.text, "...%s", path + length - (room - 3));
-  } else {
-    std::snprintf(shortened.text, sizeof shortened.text, "%s", path + length - room);
+  size_t start = 0;
+  char* out = shortened.text;
+  if (length > room && room > 3) {
+    std::memcpy(out, "...", 3);
+    out += 3;
+    start = length - (room - 3);
+  } else if (length > room) {
+    start = length - room;
   }
+  std::memcpy(out, path + start, length - start);
   return shortened;
 }
 

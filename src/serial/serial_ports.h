@@ -85,6 +85,7 @@ struct SerialPort {
   int received_fd = -1;  // readable when the thread stored bytes or has news
   std::atomic<bool> masked{true};
   std::atomic<bool> transmit_requested{false};
+  std::atomic<bool> room_wanted{false};  // wake the main loop when the transmit ring has room
   std::atomic<bool> receive_stalled{false};
   std::atomic<uint8_t> modem_control{0};
   std::atomic<bool> modem_control_changed{false};
@@ -94,8 +95,9 @@ struct SerialPort {
 
   // The handler's own state (I/O thread only).
   alignas(64) uint8_t interrupt_enable = 0;
-  uint8_t fifo[16]{};  // bytes handed to the transmitter, not yet taken by the device
-  uint8_t fifo_count = 0;
+  uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
+  uint16_t fifo_count = 0;
+  uint16_t fifo_limit = kFifoBytes;  // the device's TransmitBurst, taken when it opens
 };
 
 // Where a received byte goes beyond the screen: the log writer and the

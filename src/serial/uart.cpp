@@ -117,7 +117,7 @@ void TransmitStep(Round& r) {
   uint8_t state = 0;
   if (!(r.modem_status & modem_bit::kCts)) {
     state = 2;  // transmission always waits for CTS, whatever the flow mode
-  } else if (r.device_busy || p.fifo_count == sizeof p.fifo) {
+  } else if (r.device_busy || p.fifo_count == p.fifo_limit) {
     state = 1;
   }
   if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
@@ -156,6 +156,31 @@ void Interrupt(Round& r, const uint8_t* received) {
   TransmitStep(r);
 }
 
+// Transmitter interrupts while the transmitter wants more and the FIFO has
+// room. Bytes that need no decision (the line free, no XON/XOFF to send, the
+// peer not holding us) move as one copy; the last one of a run goes through
+// the interrupt, which decides what comes after it.
+void TransmitRun(Round& r) {
+  SerialPort& p = r.port;
+  SerialChannel& ch = p.channel;
+  while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < p.fifo_limit) {
+    bool plain = !p.stopped && (r.modem_status & modem_bit::kCts) && !r.device_busy && ch.transmit_enabled &&
+                 !ch.send_xon_pending.load(std::memory_order_relaxed) &&
+                 !ch.send_xoff_pending.load(std::memory_order_relaxed);
+    uint16_t run = std::min<uint16_t>(ch.transmit_count, static_cast<uint16_t>(p.fifo_limit - p.fifo_count));
+    if (plain && run > 1) {
+      --run;
+      for (uint16_t i = 0; i < run; ++i) {
+        p.fifo[p.fifo_count++] = ch.transmit_ring[ch.transmit_tail];
+        ch.transmit_tail = static_cast<uint16_t>((ch.transmit_tail + 1) % kTransmitRingSize);
+      }
+      ch.transmit_count -= run;
+      ch.cts_wait_counter = 0;
+    }
+    Interrupt(r, nullptr);
+  }
+}
+
 void MarkDeviceLost(SerialPort& p) {
   p.device->Close();
   p.device_lost = true;
@@ -168,6 +193,7 @@ bool TryReopen(SerialPort& p) {
   if (p.device->Open() != 0) return false;
   p.device->Configure(FormatOf(p.applied));
   WriteModemLines(p, p.modem_control);
+  p.fifo_limit = std::min(p.device->TransmitBurst(), kLargestBurst);
   p.device_lost = false;
   p.notice = LineNotice::kBack;
   return true;
@@ -179,7 +205,7 @@ bool FlushFifo(SerialPort& p) {
   long n = p.device->Write(p.fifo, p.fifo_count);
   if (n < 0) return false;
   std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
-  p.fifo_count = static_cast<uint8_t>(p.fifo_count - n);
+  p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
   return true;
 }
 
@@ -214,14 +240,14 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
   if (r.stored) p.channel.receive_count += r.stored;
   if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
-  while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo) {
-    Interrupt(r, nullptr);
-  }
+  TransmitRun(r);
   if (!FlushFifo(p)) {
     MarkDeviceLost(p);
     return true;
   }
-  return r.stored > 0 || news;
+  bool has_room = p.room_wanted.load(std::memory_order_relaxed) && p.channel.transmit_count < kRoomWaitAbove &&
+                  p.room_wanted.exchange(false);
+  return r.stored > 0 || news || has_room;
 }
 
 // The main loop's hand-over to the handler (the interrupt-enable write of
@@ -252,13 +278,12 @@ bool TransmitNow(SerialPort& p) {
   r.device_busy = device.OutputBusy();
   if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
   r.base_count = p.channel.receive_count;
-  do {
-    Interrupt(r, nullptr);
-  } while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < sizeof p.fifo);
+  Interrupt(r, nullptr);
+  TransmitRun(r);
   long n = device.Write(p.fifo, p.fifo_count);
   if (n <= 0) return false;  // the thread retries, or finds the device gone
   std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
-  p.fifo_count = static_cast<uint8_t>(p.fifo_count - n);
+  p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
   return p.fifo_count == 0 && p.channel.transmit_count == 0;
 }
 
@@ -296,7 +321,7 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   } else if ((events & POLLIN) && device.InputWaiting()) {
     timeout = 0;
   }
-  if (p.interrupt_enable == 0x03 && state == 0 && p.fifo_count < sizeof p.fifo) timeout = 0;
+  if (p.interrupt_enable == 0x03 && state == 0 && p.fifo_count < p.fifo_limit) timeout = 0;
   return timeout;
 }
 
@@ -427,6 +452,7 @@ void InstallPort(System& system, int port) {
     return;
   }
   p.present = true;
+  p.fifo_limit = std::min(p.device->TransmitBurst(), kLargestBurst);
   ClearRings(system, port);
   ClearFlowState(system, port);
   AllowTransmit(system, port);
@@ -598,9 +624,15 @@ void PutByte(System& system, int port, uint8_t byte) {
   WakeTransmitter(p);
 }
 
-uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {
+void WakeOnTransmitRoom(System& system, int port) {
   SerialPort& p = PortOf(system, port);
-  SerialChannel& ch = p.channel;
+  p.room_wanted = true;
+  // The thread may have made room before it saw the wish: ask it to look.
+  if (p.channel.transmit_count < kRoomWaitAbove) Wake(p);
+}
+
+uint16_t QueueBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {
+  SerialChannel& ch = PortOf(system, port).channel;
   uint16_t room = static_cast<uint16_t>(kTransmitRingSize - ch.transmit_count);
   if (count > room) count = room;
   for (uint16_t i = 0; i < count; ++i) {
@@ -608,9 +640,19 @@ uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count
     ch.transmit_head = static_cast<uint16_t>((ch.transmit_head + 1) % kTransmitRingSize);
   }
   ch.transmit_count += count;
-  p.transmit_requested = true;
-  Wake(p);
   return count;
+}
+
+void HandOverQueued(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  p.transmit_requested = true;
+  WakeTransmitter(p);
+}
+
+uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {
+  uint16_t taken = QueueBytes(system, port, bytes, count);
+  HandOverQueued(system, port);
+  return taken;
 }
 
 void Kick(System& system, int port) {

@@ -60,6 +60,15 @@ void PutByte(System& system, int port, uint8_t byte);
 // Appends as many of the bytes as the ring has room for, with one hand-over
 // to the handler; returns how many it took.
 uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count);
+// The same in two halves, for a sender that fills the ring in several steps
+// and hands over once, so that a block leaves in one write where the
+// device takes it so.
+uint16_t QueueBytes(System& system, int port, const uint8_t* bytes, uint16_t count);
+void HandOverQueued(System& system, int port);
+// A sender found the transmit ring above the room-wait mark: the handler
+// wakes the main loop once there is room again, so that the loop may sleep
+// in the meantime without leaving the line idle.
+void WakeOnTransmitRoom(System& system, int port);
 // The paced send used by everyone (COM1 honours TransferIo as GetByte does).
 void SendByte(System& system, int port, uint8_t byte);
 void Kick(System& system, int port);

@@ -155,7 +155,10 @@ void PutCheck(System& system) {
 // At most 100 bytes a step; the rest goes out in the next turns. The bytes
 // go into COM1's transmit ring at once, no more than it holds below the
 // room-wait mark: the paced send's delay per byte and its half-second room
-// waits would leave a fast line idle between blocks.
+// waits would leave a fast line idle between blocks. The transmitter gets
+// them when the block is whole or the ring is at its mark, so that a fast
+// device takes a block in one write, not one per step; while the ring has
+// no room the loop may sleep until the handler makes some.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
   uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
@@ -167,12 +170,17 @@ void SendBlockBytes(System& system) {
     // the receiver's silence ends the send.
     t.bytes_in_buffer = t.send.block_length;
   } else if (now > 0) {
-    t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + PutBytes(system, 0, t.block + t.bytes_in_buffer, now));
+    t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + QueueBytes(system, 0, t.block + t.bytes_in_buffer, now));
   }
   if (t.bytes_in_buffer < t.send.block_length) {
     t.send.phase = 2;
+    if (!RingHasRoom(system)) {
+      HandOverQueued(system, 0);
+      WakeOnTransmitRoom(system, 0);
+    }
     return;
   }
+  HandOverQueued(system, 0);
   RestartTimer(system, kAnswerSeconds);
   t.send.send_request = 0;
   t.send.phase = 1;
