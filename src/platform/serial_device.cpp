@@ -205,6 +205,7 @@ long MemoryDevice::Write(const uint8_t* buffer, size_t size) {
   size_t n = std::min(size, sizeof output - output_count);
   std::memcpy(output + output_count, buffer, n);
   output_count += n;
+  if (n > 0) ++writes;
   return static_cast<long>(n);
 }
 

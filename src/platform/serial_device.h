@@ -144,6 +144,7 @@ class MemoryDevice final : public SerialDevice {
   long Read(uint8_t* buffer, size_t size) override;
   long Write(const uint8_t* buffer, size_t size) override;
   bool OutputBusy() override { return busy; }
+  uint16_t TransmitBurst() const override { return transmit_burst; }
   bool InputWaiting() override { return input_count_ > 0; }
   void Configure(const LineFormat& line) override {
     format = line;
@@ -181,6 +182,8 @@ class MemoryDevice final : public SerialDevice {
   bool dtr = false, rts = false, cts = true, breaking = false;
   int break_count = 0;
   bool busy = false;     // the device's output buffer is full
+  uint16_t transmit_burst = kFifoBytes;
+  int writes = 0;  // writes that took bytes
   bool gone = false;     // reads and writes report the device gone
   bool missing = false;  // Open fails
 

@@ -117,7 +117,7 @@ void TransmitStep(Round& r) {
   uint8_t state = 0;
   if (!(r.modem_status & modem_bit::kCts)) {
     state = 2;  // transmission always waits for CTS, whatever the flow mode
-  } else if (r.device_busy || p.fifo_count == p.fifo_limit) {
+  } else if (r.device_busy || p.fifo_count >= p.fifo_limit) {
     state = 1;
   }
   if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
@@ -193,7 +193,6 @@ bool TryReopen(SerialPort& p) {
   if (p.device->Open() != 0) return false;
   p.device->Configure(FormatOf(p.applied));
   WriteModemLines(p, p.modem_control);
-  p.fifo_limit = std::min(p.device->TransmitBurst(), kLargestBurst);
   p.device_lost = false;
   p.notice = LineNotice::kBack;
   return true;
@@ -228,6 +227,7 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   Round r{p};
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
+  p.fifo_limit = std::min(device.TransmitBurst(), kLargestBurst);
 
   uint8_t chunk[kReadChunk];
   r.base_count = p.channel.receive_count;
@@ -277,6 +277,7 @@ bool TransmitNow(SerialPort& p) {
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
   if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
+  p.fifo_limit = std::min(device.TransmitBurst(), kLargestBurst);
   r.base_count = p.channel.receive_count;
   Interrupt(r, nullptr);
   TransmitRun(r);
@@ -452,7 +453,6 @@ void InstallPort(System& system, int port) {
     return;
   }
   p.present = true;
-  p.fifo_limit = std::min(p.device->TransmitBurst(), kLargestBurst);
   ClearRings(system, port);
   ClearFlowState(system, port);
   AllowTransmit(system, port);

@@ -131,6 +131,34 @@ TEST_F(UploadTest, ABlockGoesOutAHundredBytesAStep) {
   EXPECT_EQ(f.sys().transfer.send.phase, 1);  // waits for the answer
 }
 
+// The steps fill the ring; the device gets the block once it is whole, as
+// much at a time as it takes: a pty all of it, a line a FIFO at a time.
+struct BurstCase {
+  const char* name;
+  uint16_t burst;
+  int writes;
+};
+
+class UploadBursts : public UploadTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(UploadBursts, AWholeBlockReachesTheDeviceInWritesOfItsBurst) {
+  const BurstCase& c = GetParam();
+  MemoryDevice& device = f.line.line(0);
+  device.transmit_burst = c.burst;
+  f.dir().Write("DATA.BIN", Content(1024));
+  f.Before("C");
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  for (int step = 0; step < 10; ++step) BinaryUploadStep(f.sys());
+  f.line.Pump(0);
+  EXPECT_EQ(f.SentCount(), 1029u);
+  EXPECT_EQ(device.writes, c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadBursts,
+                         ::testing::Values(BurstCase{"PtyTakesTheBlockInOneWrite", 2048, 1},
+                                           BurstCase{"LineTakesSixteenBytesAWrite", 16, 65}),
+                         CaseName<BurstCase>);
+
 // --- Refusals by the receiver ---
 
 struct NakCase {
