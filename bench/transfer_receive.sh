@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Download throughput of each protocol from lrzsz's senders: PELIOTRE's
 # receive against lrzsz's own receiver (rx, rb) on the same link in the same
-# run, on an unlimited pty pair and on a relay limited to 115200 baud
+# run, on an unlimited pty pair and on a link limited to 115200 baud
 # (11,520 bytes/s). The time runs from the sender's start until the whole
 # file is on disk (the batch end after it is not counted). lrzsz has no
 # YMODEM-G receiver: protocol 5 is compared with its plain YMODEM.
@@ -22,16 +22,16 @@ pair() {
   exit 1
 }
 
-# The receiver's end is $WORK/p.a; the sender's end is $WORK/p.b, or behind
-# the relay $WORK/q.b.
+# The receiver's end is $WORK/p.a, the sender's $WORK/p.b: a socat pair, or
+# the link limited to 115200 baud.
 setup_link() {
-  pair p
-  SENDER_END="$WORK/p.b"
   if [ "$1" = limited ]; then
-    pair q
-    python3 "$HERE/transfer_relay.py" "$WORK/p.b" "$WORK/q.a" 115200 &
-    SENDER_END="$WORK/q.b"
+    python3 "$HERE/transfer_link.py" "$WORK/p.a" "$WORK/p.b" "$WORK/stats" 115200 &
+    for _ in $(seq 100); do [ -e "$WORK/p.a" ] && [ -e "$WORK/p.b" ] && break; sleep 0.05; done
+  else
+    pair p
   fi
+  SENDER_END="$WORK/p.b"
   exec 9> "$SENDER_END"  # a sender's last bytes are not lost when it closes
 }
 
@@ -40,7 +40,7 @@ teardown_link() {
   exec 9>&-
   kill $(jobs -p) 2>/dev/null
   wait 2>/dev/null
-  rm -f "$WORK"/p.* "$WORK"/q.*
+  rm -f "$WORK"/p.* "$WORK"/stats
 }
 
 now() { date +%s.%N; }
