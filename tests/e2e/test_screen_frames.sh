@@ -29,7 +29,7 @@ diff <(sed 's/ *$//' "$WORK/pane.txt") <(sed 's/ *$//' "$WORK/dump.txt") > "$WOR
   fail "the terminal differs from the screen model: $(cat "$WORK/diff.txt")"
 
 # A taller terminal: the status line names the ports and the keys and
-# follows a log being opened; the screen itself stays 25 rows.
+# follows a log being opened and a send; the screen itself stays 25 rows.
 tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 160 -y 28 \
   "cd '$WORK' && exec '$PELIOTRE' --com1 '$WORK/com1.a' --com2 none"
 wait_screen "PELIOTRE Ver" 10 || fail "PELIOTRE did not start in the taller terminal"
@@ -44,4 +44,15 @@ keys F4
 sleep 0.5
 keys C-z FRAMES.LOG Enter
 wait_screen "| log FRAMES.LOG" 5 || fail "the status line does not show the open log: '$(screen_row 26)'"
+# A send from menu M shows there, with its first block built, while it waits
+# for the receiver's request.
+head -c 300 /dev/urandom > "$WORK/SEND.BIN"
+keys 'C-\' M
+wait_screen "Binary upload" 5 || fail "no protocol menu"
+keys 2
+wait_screen "Please input the file name" 5 || fail "no upload prompt"
+keys C-z
+keys -l SEND.BIN
+keys Enter
+wait_screen "| upload SEND.BIN 128 bytes" 5 || fail "the status line does not show the send: '$(screen_row 26)'"
 echo "screen frames e2e: all checks passed"
