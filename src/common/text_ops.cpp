@@ -122,16 +122,17 @@ void FourHexDigits(NumberText& number, uint16_t value) {
   for (int i = 0; i < 4; ++i) number.text[i] = kHex[(value >> (12 - 4 * i)) & 0xF];
 }
 
-unsigned DecimalText(uint16_t value, unsigned min_digits, uint8_t* out) {
-  NumberText number;
-  FiveDecimalDigits(number, value);
+unsigned DecimalText(uint64_t value, unsigned min_digits, uint8_t* out) {
+  uint8_t reversed[20];
   unsigned keep = min_digits < 1 ? 1 : (min_digits > 5 ? 5 : min_digits);
-  unsigned first = 0;
-  while (first < 5 - keep && number.text[first] == '0') ++first;
-  unsigned length = 5 - first;
-  for (unsigned i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(number.text[first + i]);
-  out[length] = 0;
-  return length;
+  unsigned count = 0;
+  do {
+    reversed[count++] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 || count < keep);
+  for (unsigned i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  out[count] = 0;
+  return count;
 }
 
 uint8_t ReadCommandTail(const char* tail, char* buffer, unsigned n, uint8_t stop) {

@@ -51,8 +51,9 @@ struct NumberText {
 void FiveDecimalDigits(NumberText& number, uint16_t value);
 void FourHexDigits(NumberText& number, uint16_t value);
 // The value in decimal without leading zeros but with at least min_digits
-// digits (1 to 5), followed by a NUL, into out (6 bytes); the digits written.
-unsigned DecimalText(uint16_t value, unsigned min_digits, uint8_t* out);
+// digits (1 to 5, as a 16-bit value has), followed by a NUL, into out (room for the digits and the
+// NUL: 6 bytes for a 16-bit value, 11 for 32 bits); the digits written.
+unsigned DecimalText(uint64_t value, unsigned min_digits, uint8_t* out);
 
 // The command tail (up to its CR or NUL) without blanks, at most n characters;
 // another stop byte also ends it. 0 complete, 1 no tail, 2 too long. The

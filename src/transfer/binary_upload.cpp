@@ -5,6 +5,7 @@
 
 #include "common/file_slots.h"
 #include "common/key_codes.h"
+#include "common/text_ops.h"
 #include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/options.h"
@@ -511,14 +512,7 @@ void BuildBlockZeroData(System& system, uint16_t date, uint16_t time) {
   size_t at = std::strlen(base);
   std::memcpy(out, base, at);
   ++at;
-  char digits[21];
-  int n = 0;
-  uint64_t size = t.send.file_size;
-  do {
-    digits[n++] = static_cast<char>('0' + size % 10);
-    size /= 10;
-  } while (size != 0);
-  while (n > 0) out[at++] = static_cast<uint8_t>(digits[--n]);
+  at += DecimalText(t.send.file_size, 1, out + at);
   out[at++] = ' ';
   char octal[kOctalDigits + 1];
   FileDateToOctal(date, time, octal);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/key_codes.h"
+#include "common/text_ops.h"
 #include "core/choice_dialog.h"
 #include "core/system.h"
 #include "core/termination.h"
@@ -26,17 +27,11 @@ constexpr uint8_t kStateColumn = 56;
 constexpr uint8_t kSizeColumn = 62;
 constexpr uint16_t kListenKeep = 1024;
 
-// Decimal digits without leading zeros ("0" for 0).
-void DecimalText(uint32_t value, char* text) {
-  char digits[11];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  text[n] = '\0';
-}
+// A panel value in decimal.
+struct PanelNumber {
+  explicit PanelNumber(uint64_t value) { DecimalText(value, 1, reinterpret_cast<uint8_t*>(text)); }
+  char text[21];
+};
 
 void PutAt(System& system, uint8_t row, uint8_t column, const char* text) {
   SetCursor(system.screen, row, column);
@@ -186,25 +181,17 @@ void ListenToLine(System& system, uint8_t seconds, bool show) {
 void DrawTransferStatus(System& system) {
   TransferState& t = system.transfer;
   bool upload = !t.receive_running;
-  char number[11];
   Field(system, 3, "file name: ", t.file_name);
-  DecimalText(t.blocks, number);
-  Field(system, 4, "blocks   : ", number);
-  DecimalText(t.retries, number);
-  Field(system, 5, "error    : ", number);
+  Field(system, 4, "blocks   : ", PanelNumber(t.blocks).text);
+  Field(system, 5, "error    : ", PanelNumber(t.retries).text);
   if (!upload) {
     PutString(system.screen, " | blocks No. error: ");
-    DecimalText(t.duplicates, number);
-    PutString(system.screen, number);
+    PutString(system.screen, PanelNumber(t.duplicates).text);
   }
   Field(system, 6, "state    : ", t.state_text);
-  DecimalText(t.byte_count, number);
-  Field(system, 7, "data   : ", number);
+  Field(system, 7, "data   : ", PanelNumber(t.byte_count).text);
   if (!upload && t.protocol >= ProtocolChoice::kYmodem && t.size_text[0] != '\0') ShowTransferSize(system);
-  if (upload) {
-    DecimalText(t.send.total_blocks, number);
-    Field(system, 9, "Number of blocks: ", number);
-  }
+  if (upload) Field(system, 9, "Number of blocks: ", PanelNumber(t.send.total_blocks).text);
   PutAt(system, 12, kLabelColumn, upload ? " Binary upload     " : " Binary download   ");
   PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
 }

@@ -219,14 +219,7 @@ void WriteEntry(uint8_t* text, const FindRecord& record) {
   if (record.attribute == dos_attribute::kDirectory) {
     for (const char* dir = "<DIR>"; *dir; ++dir) text[n++] = static_cast<uint8_t>(*dir);
   } else {
-    char digits[12];
-    unsigned count = 0;
-    uint32_t size = record.size;
-    do {
-      digits[count++] = static_cast<char>('0' + size % 10);
-      size /= 10;
-    } while (size != 0);
-    while (count > 0) text[n++] = static_cast<uint8_t>(digits[--count]);
+    n += DecimalText(record.size, 1, text + n);
   }
   do text[n++] = ' '; while (n < size_start + kEntrySizeField);
   text[n++] = ' ';
@@ -574,15 +567,7 @@ void HandleDskfree(System& system) {
   if (shown == 0) {
     text[0] = 0;
   } else {
-    char digits[11];
-    unsigned count = 0;
-    while (shown != 0) {
-      digits[count++] = static_cast<char>('0' + shown % 10);
-      shown /= 10;
-    }
-    unsigned n = 0;
-    while (count > 0) text[n++] = static_cast<uint8_t>(digits[--count]);
-    text[n] = 0;
+    DecimalText(shown, 1, text);
   }
   FinishCommand(system);
 }

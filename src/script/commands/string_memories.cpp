@@ -167,18 +167,6 @@ uint16_t HexDigitsValue(System& system, const uint8_t* text) {
   return value;
 }
 
-// The decimal text of a 32-bit value, without leading zeros.
-void Decimal32(uint32_t value, uint8_t* out) {
-  uint8_t reversed[10];
-  unsigned count = 0;
-  do {
-    reversed[count++] = static_cast<uint8_t>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (unsigned i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  out[count] = 0;
-}
-
 // The compared text of IFWM: w's characters from position from to position
 // to, both included, stopping at w's end.
 void CopyRange(const uint8_t* text, unsigned from, unsigned to, uint8_t* buffer) {
@@ -360,7 +348,7 @@ void HandleCnvww(System& system) {
   }
   if (Checking(system)) return FinishCommand(system);
   uint8_t text[11];
-  Decimal32(uint32_t{NumberOf(system, high)} << 16 | NumberOf(system, low), text);
+  DecimalText(uint32_t{NumberOf(system, high)} << 16 | NumberOf(system, low), 1, text);
   StoreText(StringOf(system, string), text);
   FinishCommand(system);
 }
