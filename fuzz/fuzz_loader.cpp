@@ -16,6 +16,7 @@
 #include "script/interpreter.h"
 #include "script/loader.h"
 
+#include "fuzz_host.h"
 #include "self_contained_program.h"
 
 namespace {
@@ -23,23 +24,6 @@ namespace {
 using namespace peliotre;
 
 void Ignore(void*, const char*) {}
-
-struct Host {
-  Host() {
-    char pattern[] = "/tmp/peliotre-fuzz-XXXXXX";
-    directory = mkdtemp(pattern);
-    files = std::make_unique<DosFiles>(directory);
-    platform = std::make_unique<Platform>(Platform{clock, keyboard, speaker, *files, idle, child});
-  }
-  std::string directory;
-  TestClock clock;
-  ScriptedKeyboard keyboard;
-  CountingSpeaker speaker;
-  std::unique_ptr<DosFiles> files;
-  ClockIdleWaiter idle{clock};
-  PosixChildRunner child;
-  std::unique_ptr<Platform> platform;
-};
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -88,10 +72,10 @@ void LoadAndRun(System& system, LoadMode mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host host;
+  static FuzzHost host;
   host_keyboard = &host.keyboard;
   if (size == 0) return 0;
-  auto system = std::make_unique<System>(*host.platform);
+  auto system = std::make_unique<System>(host.platform);
   system->script.sink = MessageSink{Ignore, nullptr};
   std::string path = host.directory + "/FUZZ.PRG";
   if (data[0] == kImageMark) {

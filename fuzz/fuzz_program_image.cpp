@@ -14,6 +14,8 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/loader.h"
+
+#include "fuzz_host.h"
 #include "self_contained_program.h"
 
 namespace {
@@ -21,16 +23,6 @@ namespace {
 using namespace peliotre;
 
 void Ignore(void*, const char*) {}
-
-struct Host {
-  TestClock clock;
-  ScriptedKeyboard keyboard;
-  CountingSpeaker speaker;
-  DosFiles files{"/tmp"};
-  ClockIdleWaiter idle{clock};
-  PosixChildRunner child;
-  Platform platform{clock, keyboard, speaker, files, idle, child};
-};
 
 // The input fills the text first, then the count, then the line table, so
 // that short inputs reach all three.
@@ -46,7 +38,7 @@ void StoreFrom(const uint8_t* data, size_t size, ProgramStore& program) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host host;
+  static FuzzHost host;
   auto system = std::make_unique<System>(host.platform);
   system->script.sink = MessageSink{Ignore, nullptr};
   StoreFrom(data, size, system->script.program);

@@ -8,24 +8,16 @@
 #include "core/line_settings_text.h"
 #include "core/system.h"
 
+#include "fuzz_host.h"
+
 namespace {
 
 using namespace peliotre;
 
-struct Host {
-  TestClock clock;
-  ScriptedKeyboard keyboard;
-  CountingSpeaker speaker;
-  DosFiles files{"/tmp"};
-  ClockIdleWaiter idle{clock};
-  PosixChildRunner child;
-  Platform platform{clock, keyboard, speaker, files, idle, child};
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host host;
+  static FuzzHost host;
   std::string text(reinterpret_cast<const char*>(data), size);
   auto system = std::make_unique<System>(host.platform);
   ParseSettingsText(*system, text.c_str(), SettingsTextMode::kCheck);

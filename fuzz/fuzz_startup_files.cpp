@@ -9,24 +9,16 @@
 #include "core/startup_files.h"
 #include "core/system.h"
 
+#include "fuzz_host.h"
+
 namespace {
 
 using namespace peliotre;
 
-struct Host {
-  TestClock clock;
-  ScriptedKeyboard keyboard;
-  CountingSpeaker speaker;
-  DosFiles files{"/tmp"};
-  ClockIdleWaiter idle{clock};
-  PosixChildRunner child;
-  Platform platform{clock, keyboard, speaker, files, idle, child};
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host host;
+  static FuzzHost host;
   if (size == 0) return 0;
   auto system = std::make_unique<System>(host.platform);
   if (data[0] & 1) {

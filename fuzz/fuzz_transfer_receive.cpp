@@ -18,29 +18,14 @@
 #include "serial/uart.h"
 #include "transfer/binary_download.h"
 
+#include "fuzz_host.h"
+
 namespace {
 
 using namespace peliotre;
 
-struct Host {
-  Host() {
-    char pattern[] = "/tmp/peliotre-fuzz-receive-XXXXXX";
-    directory = mkdtemp(pattern);
-    files = std::make_unique<DosFiles>(directory);
-    platform = std::make_unique<Platform>(Platform{clock, keyboard, speaker, *files, idle, child});
-  }
-  std::string directory;
-  TestClock clock;
-  ScriptedKeyboard keyboard;
-  CountingSpeaker speaker;
-  std::unique_ptr<DosFiles> files;
-  ClockIdleWaiter idle{clock};
-  PosixChildRunner child;
-  std::unique_ptr<Platform> platform;
-};
-
-Host& TheHost() {
-  static Host host;
+FuzzHost& TheHost() {
+  static FuzzHost host;
   return host;
 }
 
@@ -52,9 +37,9 @@ void EmptyDirectory(const std::string& directory) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Host& host = TheHost();
+  FuzzHost& host = TheHost();
   EmptyDirectory(host.directory);
-  auto system = std::make_unique<System>(*host.platform);
+  auto system = std::make_unique<System>(host.platform);
   MemoryDevice& line = AttachMemoryDevice(*system, 0);
   AttachMemoryDevice(*system, 1);
   InstallPorts(*system);
