@@ -110,23 +110,8 @@ uint8_t EditEntry(System& system, const ChoiceDialog& dialog, uint8_t first_key)
   uint8_t entry = dialog.highlight;
   SetColourCode(system.screen, colour_code::kWhite, 1);
   SetCursor(system.screen, dialog.top + entry - 1, dialog.left);
-  InputFieldParams& p = system.line_input.params;
-  p.text = reinterpret_cast<uint8_t*>(system.startup.dos_menu[entry - 2]);
-  p.end_byte = 0;
-  p.field_size = kDosEntrySize;
-  p.display = 1;
-  p.stop_on_error = 0;
-  p.mode = kFieldGivenKeyThenWait;
-  p.given_key = first_key;
-  p.resume = 0;
-  p.terminators[0] = key::kEscape;
-  p.terminators[1] = key::kUp;
-  p.terminators[2] = key::kDown;
-  p.terminators[3] = key::kEnter;
-  p.highlight = 1;
-  p.normal_attribute = 0xE1;
-  p.highlight_attribute = 0xE5;
-  return LineInputField(system);
+  return EditEntryInPlace(system, reinterpret_cast<uint8_t*>(system.startup.dos_menu[entry - 2]), kDosEntrySize,
+                          first_key, 0xE1, 0xE5);
 }
 
 uint8_t Wrapped(uint8_t entry, int step) {

@@ -323,4 +323,25 @@ uint8_t LineInputField(System& system) {
   }
 }
 
+uint8_t EditEntryInPlace(System& system, uint8_t* text, uint16_t field_size, uint8_t first_key,
+                         uint8_t normal_attribute, uint8_t highlight_attribute) {
+  InputFieldParams& p = system.line_input.params;
+  p.text = text;
+  p.end_byte = 0;
+  p.field_size = field_size;
+  p.display = 1;
+  p.stop_on_error = 0;
+  p.mode = kFieldGivenKeyThenWait;
+  p.given_key = first_key;
+  p.resume = 0;
+  p.terminators[0] = key::kEscape;
+  p.terminators[1] = key::kUp;
+  p.terminators[2] = key::kDown;
+  p.terminators[3] = key::kEnter;
+  p.highlight = 1;
+  p.normal_attribute = normal_attribute;
+  p.highlight_attribute = highlight_attribute;
+  return LineInputField(system);
+}
+
 }  // namespace peliotre

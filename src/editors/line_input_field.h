@@ -60,4 +60,10 @@ struct LineInput {
 // just handled.
 uint8_t LineInputField(System& system);
 
+// An entry of a list (the DOS menu, the twelve lines) edited in place from
+// the cursor, beginning with the key that started it; ESC, Up, Down or
+// Enter ends it. Returns that key.
+uint8_t EditEntryInPlace(System& system, uint8_t* text, uint16_t field_size, uint8_t first_key,
+                         uint8_t normal_attribute, uint8_t highlight_attribute);
+
 }  // namespace peliotre

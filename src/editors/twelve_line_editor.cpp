@@ -109,23 +109,8 @@ uint8_t EditLine(System& system, uint8_t first_key) {
   FillRect(screen, number, number, 1, kLastTextColumn, kFillAttribute, ToDisplayAttribute(screen, kEditing));
   SetColourCode(screen, kEditColour, 1);
   SetCursor(screen, number, 1);
-  InputFieldParams& p = system.line_input.params;
-  p.text = reinterpret_cast<uint8_t*>(Line(system, number));
-  p.end_byte = 0;
-  p.field_size = kTwelveLineCapacity;
-  p.display = 1;
-  p.stop_on_error = 0;
-  p.mode = kFieldGivenKeyThenWait;
-  p.given_key = first_key;
-  p.resume = 0;
-  p.terminators[0] = key::kEscape;
-  p.terminators[1] = key::kUp;
-  p.terminators[2] = key::kDown;
-  p.terminators[3] = key::kEnter;
-  p.highlight = 1;
-  p.normal_attribute = kEditing;
-  p.highlight_attribute = kEditHighlight;
-  return LineInputField(system);
+  return EditEntryInPlace(system, reinterpret_cast<uint8_t*>(Line(system, number)), kTwelveLineCapacity, first_key,
+                          kEditing, kEditHighlight);
 }
 
 bool StartsEditing(uint8_t key) {
