@@ -49,19 +49,25 @@ link_stats() {  # the data-phase bytes and seconds since the last call
   cat "$WORK/stats"
 }
 
-# PELIOTRE headless on the left, its keys from a FIFO.
+# start_headless NAME DIR DEVICE: PELIOTRE headless in DIR on DEVICE, its
+# keys from the FIFO $WORK/NAME_keys; its pid in HEADLESS_PID.
+start_headless() {
+  rm -f "$WORK/$1_keys"
+  mkfifo "$WORK/$1_keys"
+  (cd "$2" && TZ=JST-9 exec "$PELIOTRE" --headless --com1 "$3" --com2 none < "$WORK/$1_keys" > /dev/null 2>&1) &
+  HEADLESS_PID=$!
+  PIDS+=("$HEADLESS_PID")
+}
+
+# The sender on the left, its keys on descriptor 7.
 start_sender() {
-  rm -f "$WORK/send_keys"
-  mkfifo "$WORK/send_keys"
-  (cd "$WORK" && TZ=JST-9 exec "$PELIOTRE" --headless --com1 "$WORK/left" --com2 none < "$WORK/send_keys" \
-    > /dev/null 2>&1) &
-  SENDER_PID=$!
-  PIDS+=("$SENDER_PID")
+  start_headless send "$WORK" "$WORK/left"
+  SENDER_PID=$HEADLESS_PID
   exec 7> "$WORK/send_keys"
   sleep 1
 }
 stop_sender() { exec 7>&-; kill "$SENDER_PID" 2>/dev/null; wait "$SENDER_PID" 2>/dev/null; }
-# The menu's M, the protocol, Home to clear the prompt, the name, Enter.
+# The menu's M, the protocol, Ctrl+Z to clear the prompt, the name, Enter.
 upload_keys() { printf '\034M%s\032%s\r' "$1" "$2" >&7; }
 
 # receive COMMAND...: runs an lrzsz receiver on the right; prints its seconds.
@@ -74,14 +80,10 @@ receive() {
   elapsed "$start" "$end"
 }
 
-# A second PELIOTRE receiving YMODEM-G on the right.
+# A second PELIOTRE receiving YMODEM-G on the right, its keys on descriptor 6.
 start_g_receiver() {
-  rm -f "$WORK/recv_keys"
-  mkfifo "$WORK/recv_keys"
-  (cd "$WORK/recv" && TZ=JST-9 exec "$PELIOTRE" --headless --com1 "$WORK/right" --com2 none < "$WORK/recv_keys" \
-    > /dev/null 2>&1) &
-  G_PID=$!
-  PIDS+=("$G_PID")
+  start_headless recv "$WORK/recv" "$WORK/right"
+  G_PID=$HEADLESS_PID
   exec 6> "$WORK/recv_keys"
   sleep 1
 }
