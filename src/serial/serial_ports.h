@@ -97,7 +97,6 @@ struct SerialPort {
   alignas(64) uint8_t interrupt_enable = 0;
   uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
   uint16_t fifo_count = 0;
-  uint16_t fifo_limit = kFifoBytes;  // the device's TransmitBurst, taken each round
 };
 
 // Where a received byte goes beyond the screen: the log writer and the

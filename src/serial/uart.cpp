@@ -55,8 +55,12 @@ void WriteModemLines(SerialPort& p, uint8_t value) {
 
 // --- The handler, run by the I/O thread with the service lock held. ---
 
+// The most one write hands the device.
+uint16_t FifoLimit(SerialDevice& device) { return std::min(device.TransmitBurst(), kLargestBurst); }
+
 struct Round {
   SerialPort& port;
+  uint16_t fifo_limit = FifoLimit(*port.device);
   uint8_t modem_status = 0;
   bool device_busy = false;
   // Bytes stored this round; the count is raised once, at the end.
@@ -117,7 +121,7 @@ void TransmitStep(Round& r) {
   uint8_t state = 0;
   if (!(r.modem_status & modem_bit::kCts)) {
     state = 2;  // transmission always waits for CTS, whatever the flow mode
-  } else if (r.device_busy || p.fifo_count >= p.fifo_limit) {
+  } else if (r.device_busy || p.fifo_count >= r.fifo_limit) {
     state = 1;
   }
   if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
@@ -163,11 +167,11 @@ void Interrupt(Round& r, const uint8_t* received) {
 void TransmitRun(Round& r) {
   SerialPort& p = r.port;
   SerialChannel& ch = p.channel;
-  while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < p.fifo_limit) {
+  while (p.interrupt_enable == 0x03 && p.transmitter_state == 0 && p.fifo_count < r.fifo_limit) {
     bool plain = !p.stopped && (r.modem_status & modem_bit::kCts) && !r.device_busy && ch.transmit_enabled &&
                  !ch.send_xon_pending.load(std::memory_order_relaxed) &&
                  !ch.send_xoff_pending.load(std::memory_order_relaxed);
-    uint16_t run = std::min<uint16_t>(ch.transmit_count, static_cast<uint16_t>(p.fifo_limit - p.fifo_count));
+    uint16_t run = std::min<uint16_t>(ch.transmit_count, static_cast<uint16_t>(r.fifo_limit - p.fifo_count));
     if (plain && run > 1) {
       --run;
       for (uint16_t i = 0; i < run; ++i) {
@@ -227,7 +231,6 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   Round r{p};
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
-  p.fifo_limit = std::min(device.TransmitBurst(), kLargestBurst);
 
   uint8_t chunk[kReadChunk];
   r.base_count = p.channel.receive_count;
@@ -277,7 +280,6 @@ bool TransmitNow(SerialPort& p) {
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
   if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
-  p.fifo_limit = std::min(device.TransmitBurst(), kLargestBurst);
   r.base_count = p.channel.receive_count;
   Interrupt(r, nullptr);
   TransmitRun(r);
@@ -322,7 +324,7 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   } else if ((events & POLLIN) && device.InputWaiting()) {
     timeout = 0;
   }
-  if (p.interrupt_enable == 0x03 && state == 0 && p.fifo_count < p.fifo_limit) timeout = 0;
+  if (p.interrupt_enable == 0x03 && state == 0 && p.fifo_count < FifoLimit(device)) timeout = 0;
   return timeout;
 }
 
