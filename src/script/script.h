@@ -74,6 +74,13 @@ inline void StoreText(uint8_t* target, const uint8_t* source, unsigned length) {
   if (length < kStringSize) target[length] = 0;
   target[kStringSize] = 0;
 }
+// A string memory's text into a buffer of 257 bytes, 0-terminated: up to
+// its 0 byte, and a memory without one as exactly its 256 bytes.
+inline void CopyString(const uint8_t* text, uint8_t* buffer) {
+  unsigned length = TextLength(text);
+  for (unsigned i = 0; i < length; ++i) buffer[i] = text[i];
+  buffer[length] = 0;
+}
 inline void StoreMarker(uint8_t* target, const char* marker) {
   StoreText(target, reinterpret_cast<const uint8_t*>(marker), static_cast<unsigned>(std::strlen(marker)));
 }

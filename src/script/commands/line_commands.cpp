@@ -47,12 +47,6 @@ bool NamedMemory(System& system, CommandCode kind, uint8_t* memory, uint8_t* ter
   return true;
 }
 
-// A string memory's text into a 257-byte buffer: up to its 0 byte, and a
-// memory without one as exactly its 256 bytes.
-void CopyString(const uint8_t* string, uint8_t* buffer) {
-  if (CopyToTerminator(string, buffer, 0, kStringSize) != 0) buffer[kStringSize] = 0;
-}
-
 // The rest of the argument from the cursor, as written, into the TokenBuffer.
 void CopyArgumentRest(System& system) {
   uint8_t* token = system.script.buffers.token;

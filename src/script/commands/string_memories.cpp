@@ -111,21 +111,6 @@ const uint8_t* SourceInSendBuffer(System& system, const Source& source) {
   return send;
 }
 
-// The text of a string memory, at most 256 bytes, into a shared buffer
-// with its 0 byte.
-void CopyString(const uint8_t* text, uint8_t* buffer) {
-  unsigned length = TextLength(text);
-  CopyN(text, buffer, length);
-  buffer[length] = 0;
-}
-
-// Writes a 0-terminated result of at most 255 characters into a string.
-void StoreText(uint8_t* string, const uint8_t* text) {
-  unsigned length = TextLength(text);
-  CopyN(text, string, length);
-  string[length] = 0;
-}
-
 // One option character after a comma, and then the end of the argument;
 // 0 when no option follows.
 bool ReadFinalOption(System& system, uint8_t terminator, uint8_t* option) {
@@ -333,7 +318,7 @@ void HandleCnvnw(System& system) {
   } else {
     DecimalText(value, padded ? option - '0' : 1u, text);
   }
-  StoreText(StringOf(system, string), text);
+  CopyString(text, StringOf(system, string));
   FinishCommand(system);
 }
 
@@ -349,7 +334,7 @@ void HandleCnvww(System& system) {
   if (Checking(system)) return FinishCommand(system);
   uint8_t text[11];
   DecimalText(uint32_t{NumberOf(system, high)} << 16 | NumberOf(system, low), 1, text);
-  StoreText(StringOf(system, string), text);
+  CopyString(text, StringOf(system, string));
   FinishCommand(system);
 }
 
@@ -474,7 +459,7 @@ void HandleWmbin(System& system) {
     digits[length++] = ',';
   }
   digits[length - 1] = 0;
-  StoreText(text, digits);
+  CopyString(digits, text);
   FinishCommand(system);
 }
 
