@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "command_family_fixture.h"
+#include "core/termination.h"
 #include "serial/log_capture.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
@@ -269,6 +270,18 @@ TEST_F(FileCommandsTest, FilscFindsTheNextLineThatHoldsTheText) {
     StepLine();
     EXPECT_EQ(Text(check.memory), check.text);
   }
+}
+
+// A termination signal ends a search through a long file at its next line.
+TEST_F(FileCommandsTest, FilscStopsAtTheNextLineOnceTerminationIsAsked) {
+  WriteFile("LOG.TXT", "ok 1\r\nok 2\r\nERROR 3\r\n");
+  StartLines({"FILUPST \"LOG.TXT\"", "FILSC \"TXT,ERROR\""});
+  StepTo(kFirstLine + 1);
+  SetText(kTxt, "unchanged");
+  RequestTermination();
+  StepLine();
+  ClearTerminationRequest();
+  EXPECT_EQ(Text(kTxt), "unchanged");
 }
 
 TEST_F(FileCommandsTest, MovfpRewindsAndSkipsLines) {

@@ -8,6 +8,7 @@
 #include "common/file_slots.h"
 #include "common/text_ops.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
@@ -426,7 +427,8 @@ void HandleFilsc(System& system) {
     return FinishCommand(system);
   }
   uint8_t line[kSearchLineLimit + 1];
-  while (true) {
+  // A long file is searched a line at a time; a termination signal ends it.
+  while (!StopForTermination(system)) {
     unsigned length = 0;
     LineEnd end = ReadUploadLine(system, slot_number, line, kSearchLineLimit, &length);
     if (end == LineEnd::kFailed) {
