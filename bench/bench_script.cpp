@@ -36,6 +36,7 @@ struct Bench {
     files = std::make_unique<DosFiles>(directory);
     platform = std::make_unique<Platform>(Platform{clock, keyboard, speaker, *files, idle, child});
     system = std::make_unique<System>(*platform);
+    ConnectSubsystems(*system);
     system->script.sink = MessageSink{Ignore, nullptr};
     if (program == nullptr) return;
     std::FILE* file = std::fopen((directory + "/LOOP.PRG").c_str(), "wb");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/main_loop.h"
 #include "core/system.h"
 #include "script/interpreter.h"
 #include "script/loader.h"
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host_keyboard = &host.keyboard;
   if (size == 0) return 0;
   auto system = std::make_unique<System>(host.platform);
+  ConnectSubsystems(*system);
   system->script.sink = MessageSink{Ignore, nullptr};
   std::string path = host.directory + "/FUZZ.PRG";
   if (data[0] == kImageMark) {

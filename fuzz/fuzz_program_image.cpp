@@ -40,6 +40,7 @@ void StoreFrom(const uint8_t* data, size_t size, ProgramStore& program) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzHost host;
   auto system = std::make_unique<System>(host.platform);
+  ConnectSubsystems(*system);
   system->script.sink = MessageSink{Ignore, nullptr};
   StoreFrom(data, size, system->script.program);
   if (!ImageIsSound(system->script.program) || !AllLinesRunOnTheirOwn(system->script.program)) return 0;

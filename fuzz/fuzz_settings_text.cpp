@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/line_settings_text.h"
+#include "core/main_loop.h"
 #include "core/system.h"
+#include "serial/line_settings_text.h"
 
 #include "fuzz_host.h"
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzHost host;
   std::string text(reinterpret_cast<const char*>(data), size);
   auto system = std::make_unique<System>(host.platform);
+  ConnectSubsystems(*system);
   ParseSettingsText(*system, text.c_str(), SettingsTextMode::kCheck);
   ParseSettingsText(*system, text.c_str(), SettingsTextMode::kApplyToWorking);
   ParseSettingsText(*system, text.c_str(), SettingsTextMode::kApplyToPort, 1);

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/line_settings_text.h"
+#include "core/main_loop.h"
 #include "core/startup_files.h"
 #include "core/system.h"
+#include "serial/line_settings_text.h"
 
 #include "fuzz_host.h"
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzHost host;
   if (size == 0) return 0;
   auto system = std::make_unique<System>(host.platform);
+  ConnectSubsystems(*system);
   if (data[0] & 1) {
     Ed12Reader ed12(system->twelve_lines);
     for (size_t i = 1; i < size && ed12.Feed(data[i]); ++i) {

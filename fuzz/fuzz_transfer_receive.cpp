@@ -19,6 +19,7 @@
 #include "transfer/binary_download.h"
 
 #include "fuzz_host.h"
+#include "ui/modal_wait.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost& host = TheHost();
   EmptyDirectory(host.directory);
   auto system = std::make_unique<System>(host.platform);
+  ConnectSubsystems(*system);
   MemoryDevice& line = AttachMemoryDevice(*system, 0);
   AttachMemoryDevice(*system, 1);
   InstallPorts(*system);

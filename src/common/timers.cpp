@@ -1,6 +1,5 @@
 #include "common/timers.h"
 
-#include "core/system.h"
 
 namespace peliotre {
 
@@ -66,11 +65,6 @@ void SingleTickWait(Clock& clock) {
 
 void TickPause(Clock& clock) {
   for (int i = 0; i < 20; ++i) SingleTickWait(clock);
-}
-
-void TickPause(System& system) {
-  if (system.present) system.present(system, true);
-  TickPause(system.platform.clock);
 }
 
 void BusyLoop(Clock& clock, uint16_t n) {

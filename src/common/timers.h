@@ -6,8 +6,6 @@
 
 namespace peliotre {
 
-struct System;
-
 // Counts changes of the clock's seconds value.
 struct SecondCounter {
   uint8_t last_seconds = 0;
@@ -49,9 +47,6 @@ void ClockPause(Clock& clock, uint8_t n);
 void SingleTickWait(Clock& clock);
 // Twenty ticks: about 1.1 s.
 void TickPause(Clock& clock);
-// The pause that holds a message for the operator: what changed on the
-// screen is drawn before the clock is waited on.
-void TickPause(System& system);
 // n + 1 iterations of the PC's busy loop, at 0.1 microsecond each.
 void BusyLoop(Clock& clock, uint16_t n);
 

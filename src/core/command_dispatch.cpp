@@ -1,12 +1,15 @@
 #include "core/command_dispatch.h"
 
 #include "common/key_codes.h"
-#include "core/main_loop.h"
+#include "common/termination.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "core/termination.h"
+#include "dos/dos_shell.h"
+#include "editors/line_editor.h"
+#include "editors/twelve_line_editor.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -137,16 +137,4 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
   return Parser(argc, argv, line, error).Run();
 }
 
-std::string ProgramBaseName(const std::string& name) {
-  std::string base;
-  for (char c : name)
-    if (c != ' ') base += c;
-  if (base.size() > 4) {
-    std::string extension = base.substr(base.size() - 4);
-    for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (extension == ".PRG") base.resize(base.size() - 4);
-  }
-  return base;
-}
-
 }  // namespace peliotre

@@ -2,9 +2,11 @@
 // The command line: options of the Linux program and the DOS command tail.
 #include <string>
 
+#include "common/version.h"
+#include "script/program_tools.h"
+
 namespace peliotre {
 
-inline constexpr const char* kVersionText = "PELIOTRE Ver. E3.32b (2019/07/05)";
 
 struct CommandLine {
   std::string com_device[2];  // empty: from the environment, else the default
@@ -21,8 +23,4 @@ struct CommandLine {
 // false with a message in *error for a command line that cannot be used.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
 const char* UsageText();
-// NAME of --check and --compile as PROGRAM words are taken: blanks removed,
-// a final ".PRG" (any case) dropped.
-std::string ProgramBaseName(const std::string& name);
-
 }  // namespace peliotre

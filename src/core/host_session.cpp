@@ -12,15 +12,15 @@
 #include <cstring>
 #include <memory>
 
+#include "common/termination.h"
 #include "core/command_line.h"
-#include "core/line_settings_text.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/system.h"
-#include "core/termination.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
 #include "script/program_tools.h"
+#include "serial/line_settings_text.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -217,6 +217,7 @@ int RunHostSession(const CommandLine& line) {
   PresentingIdleWaiter idle;
   Platform platform{clock, keyboard, bell, files, idle, child};
   auto system = std::make_unique<System>(platform);
+  ConnectSubsystems(*system);
 
   if (!line.check_program.empty()) return CheckProgramFile(*system, line.check_program.c_str());
   if (!line.compile_program.empty()) return CompileProgramFile(*system, line.compile_program.c_str());

@@ -1,25 +1,23 @@
 #include "core/main_loop.h"
 
 #include "common/key_codes.h"
+#include "common/termination.h"
 #include "core/command_dispatch.h"
 #include "core/options.h"
 #include "core/system.h"
-#include "core/termination.h"
 #include "editors/line_editor.h"
 #include "script/interpreter.h"
+#include "script/receive_text.h"
+#include "serial/log_capture.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
 #include "transfer/binary_upload.h"
 #include "transfer/transfer_common.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {
-
-// While anything counts time the loop wakes every 10 ms, so 1/100 s
-// time-outs stay exact; otherwise it sleeps until a key or a byte comes.
-bool AnythingTimed(const System& system) {
-  return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
-}
 
 // Received bytes one turn takes of each port while nothing counts time: a
 // run spares the turn's other steps for each byte, and stays short enough
@@ -34,10 +32,8 @@ bool StepProgram(System& system) {
   return system.script.state.current_command == 0;
 }
 
-}  // namespace
-
-void BackgroundStep(System& system) {
-  ++system.background_steps;
+// A step of the running transfer, then the transmitter kick of both ports.
+void RunBackgroundStep(System& system) {
   if (system.transfer.receive_running) {
     BinaryDownloadStep(system);
   } else if (system.transfer.send_running) {
@@ -46,15 +42,15 @@ void BackgroundStep(System& system) {
   KickTransmitters(system);
 }
 
-uint8_t WaitForKeyCode(System& system) {
-  while (true) {
-    BackgroundStep(system);
-    // Keys piling up must not hold the exit back: the dialog ends as by ESC.
-    if (StopForTermination(system)) return key::kEscape;
-    uint8_t key = ReadKeyCode(system);
-    if (key != 0) return key;
-    system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
-  }
+}  // namespace
+
+void ConnectSubsystems(System& system) {
+  system.background_step = RunBackgroundStep;
+  ReceiveHandOffs& hand_offs = system.serial.hand_offs;
+  hand_offs.log_byte = LogReceivedByte;
+  hand_offs.program_restart = RestartSilence;  // a running program's received text
+  hand_offs.program_byte = CaptureReceived;
+  hand_offs.program_idle = CaptureNothing;
 }
 
 bool MainLoopTurn(System& system) {

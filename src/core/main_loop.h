@@ -5,12 +5,11 @@ namespace peliotre {
 
 struct System;
 
-// The background step: one step of a running transfer, then the
-// transmitter kick of both ports. Every wait for keys keeps calling it.
-void BackgroundStep(System& system);
-// Waits for the next key code, running the background step while none is
-// typed and sleeping briefly between polls.
-uint8_t WaitForKeyCode(System& system);
+// Installs the hooks through which the layers below reach the main loop and
+// the program: the background step of every modal wait, and where received
+// bytes go beyond the screen (the log, a running program's captures).
+void ConnectSubsystems(System& system);
+
 // One turn of the main loop. Returns true when the turn found work to do.
 bool MainLoopTurn(System& system);
 // Turns until the exit is requested, sleeping in poll() when idle.

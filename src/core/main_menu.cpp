@@ -1,11 +1,11 @@
 // The main menu: the operator's index of every function, in two columns.
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "ui/choice_dialog.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

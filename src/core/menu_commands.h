@@ -1,7 +1,10 @@
 #pragma once
-// The functions reached from the command letters after CommandPrefix (and
-// from the main menu and function keys). Each owns the screen until it
-// returns; while it waits for keys it keeps calling BackgroundStep.
+// The operator commands: the functions reached from the command letters
+// after CommandPrefix (and from the main menu and function keys), one file
+// per family in core/commands/ (docs/command-letters.md maps each letter to
+// its file). The editors' and the shell's letters (K, O, N) are those
+// subsystems' own entry points. Each owns the screen until it returns; while
+// it waits for keys it keeps the background step going.
 
 namespace peliotre {
 
@@ -16,11 +19,8 @@ void CommandLineSettings(System& system);      // F, F3
 void CommandLfAdd(System& system);             // H
 void CommandKeySend(System& system);           // I
 void CommandLocalEcho(System& system);         // J
-void CommandTwelveLineEditor(System& system);  // K, F9
 void CommandBinaryDownload(System& system);    // L, F6
 void CommandBinaryUpload(System& system);      // M, F7
-void CommandDos(System& system);               // N, F10
-void CommandLineEditor(System& system);        // O, F8
 void CommandHelp(System& system);              // S, Alt+H
 void CommandFlowSetting(System& system);       // T
 // Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".

@@ -4,15 +4,15 @@
 
 #include "common/text_ops.h"
 #include "core/command_line.h"
-#include "core/line_settings_text.h"
 #include "core/menu_commands.h"
 #include "core/startup_files.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "script/interpreter.h"
-#include "serial/log_capture.h"
 #include "script/receive_text.h"
+#include "serial/line_settings_text.h"
+#include "serial/log_capture.h"
 #include "serial/uart.h"
 #include "transfer/transfer_common.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/character_reader.h"
 #include "core/system.h"
+#include "ui/character_reader.h"
 
 namespace peliotre {
 namespace {

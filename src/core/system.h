@@ -4,30 +4,26 @@
 #include "common/file_slots.h"
 #include "common/text_ops.h"
 #include "common/timers.h"
-#include "core/line_settings_text.h"
 #include "core/options.h"
 #include "dos/dos_shell.h"
-#include "dos/file_list.h"
 #include "editors/line_editor.h"
-#include "editors/line_input_field.h"
 #include "editors/twelve_line_text.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "serial/log_capture.h"
 #include "script/script.h"
+#include "serial/line_settings_text.h"
+#include "serial/log_capture.h"
 #include "serial/serial_ports.h"
 #include "transfer/transfer_state.h"
+#include "ui/file_list.h"
+#include "ui/key_reader.h"
+#include "ui/line_input_field.h"
 
 namespace peliotre {
 
 struct System {
   explicit System(Platform& host)
-      : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {
-    serial.hand_offs.log_byte = LogReceivedByte;  // the log and the program captures
-    serial.hand_offs.program_restart = RestartSilence;  // a running program's received text
-    serial.hand_offs.program_byte = CaptureReceived;
-    serial.hand_offs.program_idle = CaptureNothing;
-  }
+      : platform(host), slots(host.files), screen(host.speaker, host.clock, options.beep_off, options.bright_background) {}
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
@@ -47,6 +43,7 @@ struct System {
   Script script;
   OneLineEditor line_editor;
   DosShellState dos;
+  KeyReaderState keys;
   // Set when the operator confirmed the exit (or a program ended the
   // system); the main loop ends and the exit sequence runs.
   bool exit_requested = false;
@@ -61,6 +58,10 @@ struct System {
   void (*hand_terminal)(System& system, TerminalHandOver step) = nullptr;
   // RESET: after the orderly exit the host starts PELIOTRE again.
   bool restart_requested = false;
+  // The main loop's background step (a transfer step, the transmitter
+  // kick), which every modal wait runs; installed by ConnectSubsystems, so
+  // that the layers below the main loop reach it without calling up.
+  void (*background_step)(System& system) = nullptr;
   // Counts background steps, so tests see that every wait keeps them running.
   unsigned long background_steps = 0;
 };

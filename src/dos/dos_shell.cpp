@@ -7,15 +7,15 @@
 
 #include "common/key_codes.h"
 #include "common/timers.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
-#include "core/menu_commands.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "serial/uart.h"
+#include "ui/choice_dialog.h"
+#include "ui/key_reader.h"
+#include "ui/line_input_field.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {
@@ -35,7 +35,7 @@ void ReinstallPorts(System& system) {
 
 void WaitForOneKey(System& system) {
   WaitForKeyCode(system);
-  system.serial.owed_key = 0;  // the letter of a function key is not a command
+  DropOwedKey(system);  // the letter of a function key is not a command
 }
 
 void ClearLastRow(System& system) {

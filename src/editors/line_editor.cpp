@@ -4,13 +4,12 @@
 #include "editors/line_editor.h"
 
 #include "common/key_codes.h"
-#include "core/menu_commands.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "screen/window_slots.h"
 #include "serial/terminal_mode.h"
+#include "ui/line_input_field.h"
 
 namespace peliotre {
 namespace {

@@ -27,7 +27,8 @@ struct OneLineEditor {
   bool terminal_cursor_hidden = false;
 };
 
-// Command O: opens the editor, or closes it when it is open.
+// Command O (F8): opens the editor, or closes it when it is open.
+void CommandLineEditor(System& system);
 void OpenLineEditor(System& system);
 void CloseLineEditor(System& system);
 

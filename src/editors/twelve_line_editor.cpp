@@ -3,17 +3,18 @@
 // to ED12.
 #include <cstring>
 
+#include "editors/twelve_line_editor.h"
 #include "common/key_codes.h"
 #include "common/timers.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
-#include "core/menu_commands.h"
 #include "core/system.h"
 #include "editors/line_editor.h"
-#include "editors/line_input_field.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "serial/terminal_mode.h"
+#include "ui/choice_dialog.h"
+#include "ui/key_reader.h"
+#include "ui/line_input_field.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -1,7 +1,7 @@
 #include "screen/display.h"
 
-#include "common/text_ops.h"
 #include "screen/escape_interpreter.h"
+#include "common/text_ops.h"
 #include "screen/screen.h"
 #include "screen/video.h"
 

@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/loader.h"
 #include "script/messages.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/snapshot.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/messages.h"
 #include "script/parsing.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "core/choice_dialog.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
+#include "ui/choice_dialog.h"
 
 namespace peliotre {
 

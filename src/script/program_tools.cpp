@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/command_line.h"
 #include "core/system.h"
 #include "script/loader.h"
 #include "script/messages.h"
@@ -89,6 +88,18 @@ int CompileProgramFile(System& system, const char* name) {
     return 1;
   }
   return 0;
+}
+
+std::string ProgramBaseName(const std::string& name) {
+  std::string base;
+  for (char c : name)
+    if (c != ' ') base += c;
+  if (base.size() > 4) {
+    std::string extension = base.substr(base.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (extension == ".PRG") base.resize(base.size() - 4);
+  }
+  return base;
 }
 
 }  // namespace peliotre

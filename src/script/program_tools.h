@@ -1,5 +1,6 @@
 #pragma once
 // Command-line tools for program authors: a checker and the image writer.
+#include <string>
 
 namespace peliotre {
 
@@ -13,5 +14,9 @@ int CheckProgramFile(System& system, const char* name);
 // ProgramImage to NAME.IMG (the source stays; rename the image to a .PRG
 // name to run it). Prints the loader's messages on failure. 0 done, 1 failed.
 int CompileProgramFile(System& system, const char* name);
+
+// NAME of --check and --compile as PROGRAM words are taken: blanks removed,
+// a final ".PRG" (any case) dropped.
+std::string ProgramBaseName(const std::string& name);
 
 }  // namespace peliotre

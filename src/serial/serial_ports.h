@@ -119,7 +119,6 @@ struct SerialPorts {
   SerialPort port[2];
   // TransferIo: the caller of COM1's get and send is the background transfer.
   bool transfer_io = false;
-  uint8_t owed_key = 0;      // second code of the last key, still to deliver
   uint8_t logging_byte = 0;  // the byte being logged
   ReceiveHandOffs hand_offs;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Terminal mode: the keyboard reader, the typed-key path and the receive
+// Terminal mode: the typed-key path and the receive
 // processing of each port.
 #include <cstdint>
 
@@ -7,10 +7,6 @@ namespace peliotre {
 
 struct System;
 
-// The next key code (characters as themselves, 1Ch + command letter for the
-// function keys, 1Dh + "D" for Del, the cursor keys as control codes), or 0
-// when no key is waiting. A second code owed by the last key comes first.
-uint8_t ReadKeyCode(System& system);
 // A typed key: sent on the current port when KeySend, shown when LocalEcho.
 void HandTypedKey(System& system, uint8_t key);
 // Sends a byte on the current port with the paced send.

@@ -3,18 +3,18 @@
 #include "common/file_slots.h"
 #include "common/key_codes.h"
 #include "common/timers.h"
-#include "core/character_reader.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
-#include "core/menu_commands.h"
 #include "core/system.h"
-#include "dos/file_list.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "screen/window_slots.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"
+#include "ui/character_reader.h"
+#include "ui/choice_dialog.h"
+#include "ui/file_list.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {
@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kUploadSlot = 4;  // the window slot of the upload screen
 constexpr uint16_t kNormalSendWait = 50000;
-constexpr char kFileError[] = "\r\n\x1b[41m Error in operation of file\r\n";
 
 // The peer's echo: every byte waiting on the current port, ESC shown as "^"
 // so that it starts no sequence. Returns whether a byte came.
@@ -92,8 +91,6 @@ void ShowTransmitted(System& system) {
   system.screen.state.current_attribute = colour;
 }
 
-void ShowFileError(System& system) { ShowMessageAndPause(system, kFileError); }
-
 }  // namespace
 
 uint8_t UploadTextFile(System& system, const char* name, bool high_speed) {
@@ -126,32 +123,6 @@ uint8_t DisplayTextFile(System& system, const char* name) {
   if (read == 0 && reader.stop_by_escape != key::kEscape) DrainWait(system, false);
   CloseUploadScreen(system);
   return read == 0 ? upload_result::kDone : upload_result::kReadError;
-}
-
-void CommandTextUpload(System& system) {
-  uint8_t answer = AskHighSpeedSend(system);
-  if (answer != '1' && answer != '2') return;
-  while (true) {
-    SaveScreen(system.screen);
-    DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
-    FilePromptResult chosen = FilePrompt(system, FilePurpose::kTextUpload);
-    RestoreScreen(system.screen);
-    if (chosen.key == key::kEscape || chosen.length == 0) return;
-    const char* name = system.file_selection.name;
-    if (system.file_selection.display_mode) {
-      // T in the list: the file is typed, then the same list comes back.
-      if (DisplayTextFile(system, name) != upload_result::kDone) {
-        system.file_selection.display_mode = false;
-        system.file_selection.keep_list = false;
-        ShowFileError(system);
-        return;
-      }
-      continue;
-    }
-    uint8_t result = UploadTextFile(system, name, answer == '1');
-    if (result != upload_result::kDone) ShowFileError(system);
-    return;
-  }
 }
 
 }  // namespace peliotre

@@ -15,6 +15,7 @@
 #include "common/timers.h"
 #include "core/system.h"
 #include "serial/line_notice.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 

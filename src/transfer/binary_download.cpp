@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "common/file_slots.h"
-#include "core/options.h"
 #include "core/system.h"
 #include "screen/video.h"
 #include "serial/uart.h"
 #include "transfer/file_date.h"
 #include "transfer/transfer_common.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -6,17 +6,15 @@
 #include "common/file_slots.h"
 #include "common/key_codes.h"
 #include "common/text_ops.h"
-#include "core/choice_dialog.h"
-#include "core/menu_commands.h"
-#include "core/options.h"
 #include "core/system.h"
-#include "dos/file_list.h"
 #include "platform/dos_files.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "serial/uart.h"
 #include "transfer/file_date.h"
 #include "transfer/transfer_common.h"
+#include "ui/choice_dialog.h"
+#include "ui/file_list.h"
 
 namespace peliotre {
 namespace {
@@ -596,21 +594,6 @@ uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
   RestartTimer(system, kFirstRequestSeconds);
   BuildAndGo(system);
   return upload_start::kStarted;
-}
-
-void CommandBinaryUpload(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) {
-    Beep(system.screen);  // one transfer at a time
-    return;
-  }
-  uint8_t protocol = ChooseProtocol(system, true);
-  if (protocol == 0) return;
-  SaveScreen(system.screen);
-  DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
-  FilePromptResult chosen = FilePrompt(system, FilePurpose::kBinaryUpload);
-  RestoreScreen(system.screen);
-  if (chosen.key == key::kEscape || chosen.length == 0) return;
-  StartBinaryUpload(system, protocol, system.file_selection.name);
 }
 
 void BinaryUploadStep(System& system) {

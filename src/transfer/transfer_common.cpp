@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "common/key_codes.h"
+#include "common/termination.h"
 #include "common/text_ops.h"
-#include "core/choice_dialog.h"
 #include "core/system.h"
-#include "core/termination.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "serial/uart.h"
+#include "ui/choice_dialog.h"
 
 namespace peliotre {
 namespace {

@@ -122,7 +122,7 @@ TEST(CommandDispatch, KeyNamingNoCommandShowsTheMenuForTheNext) {
   testing::TestPlatform host;
   PausingKeyboard keyboard{kPrefix, 'q', PausingKeyboard::kPause, 'G'};
   Platform platform{host.clock, keyboard, host.speaker, host.files, host.idle, host.child};
-  auto system = std::make_unique<System>(platform);
+  auto system = testing::TestSystem::MakeConnected(platform);
   system->screen.cells.Write(5, 5, Cell{'x', 0x07});
   MainLoopTurn(*system);
   EXPECT_EQ(system->screen.cells.Read(5, 5).character, 'x');
@@ -141,7 +141,7 @@ TEST(CommandDispatch, FunctionKeyOneAsksForTheAccessCodeBeforeTheMenu) {
     testing::TestPlatform host;
     PausingKeyboard keyboard{kPrefix, PausingKeyboard::kPause, 'p', c.second_code_key, 0x0A, 0x1B};
     Platform platform{host.clock, keyboard, host.speaker, host.files, host.idle, host.child};
-    auto system = std::make_unique<System>(platform);
+    auto system = testing::TestSystem::MakeConnected(platform);
     system->options.access_code_length = 2;
     system->options.access_code[0] = 'p';
     system->options.access_code[1] = 'w';

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/choice_dialog.h"
 #include "core/command_dispatch.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "support/case_names.h"
 #include "serial/serial_fixture.h"
+#include "support/case_names.h"
+#include "ui/choice_dialog.h"
 
 namespace peliotre {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/command_dispatch.h"
 #include "core/system.h"
-#include "support/case_names.h"
 #include "serial/serial_fixture.h"
-#include "serial/terminal_mode.h"
+#include "support/case_names.h"
+#include "ui/key_reader.h"
 
 namespace peliotre {
 namespace {

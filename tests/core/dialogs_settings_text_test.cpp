@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/line_settings_text.h"
 #include "core/system.h"
+#include "serial/line_settings_text.h"
 #include "support/case_names.h"
 #include "support/test_platform.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/command_dispatch.h"
-#include "core/main_loop.h"
 #include "screen/video.h"
 #include "serial/log_capture.h"
 #include "serial/uart.h"

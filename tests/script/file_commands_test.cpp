@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "command_family_fixture.h"
-#include "core/termination.h"
+#include "common/termination.h"
 #include "serial/log_capture.h"
 #include "serial/terminal_mode.h"
 #include "serial/uart.h"

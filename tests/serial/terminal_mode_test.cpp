@@ -5,6 +5,7 @@
 
 #include "serial/terminal_mode.h"
 #include "serial_fixture.h"
+#include "ui/key_reader.h"
 
 namespace peliotre::testing {
 namespace {

@@ -50,10 +50,20 @@ struct TestPlatform {
   Platform platform;
 };
 
-// A System on the test platform.
+// Connects a test's System as far as the test program links: the whole
+// system's hooks (ConnectSubsystems) where the test links core, the log
+// writer's alone below it. Each test program links one of the two.
+void ConnectTestSystem(System& system);
+
+// A System on the test platform, connected as the host connects it.
 struct TestSystem {
   TestPlatform host;
-  std::unique_ptr<System> system = std::make_unique<System>(host.platform);
+  std::unique_ptr<System> system = MakeConnected(host.platform);
+  static std::unique_ptr<System> MakeConnected(Platform& platform) {
+    auto made = std::make_unique<System>(platform);
+    ConnectTestSystem(*made);
+    return made;
+  }
   System& operator*() { return *system; }
   System* operator->() { return system.get(); }
 };

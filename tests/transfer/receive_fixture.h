@@ -6,11 +6,11 @@
 #include <chrono>
 #include <string>
 
-#include "core/main_loop.h"
 #include "core/options.h"
 #include "serial/serial_fixture.h"
 #include "transfer/binary_download.h"
 #include "transfer/transfer_common.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre::testing {
 

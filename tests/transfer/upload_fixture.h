@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
 #include "core/system.h"
 #include "serial/serial_fixture.h"
 #include "serial/uart.h"
 #include "transfer/binary_upload.h"
 #include "transfer/transfer_common.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre::testing {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/file_slots.h"
-#include "core/main_loop.h"
 #include "core/options.h"
 #include "transfer/file_date.h"
 #include "transfer/upload_fixture.h"

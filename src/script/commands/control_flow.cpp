@@ -2,11 +2,11 @@
 // the script interrupts.
 #include "common/text_ops.h"
 #include "core/system.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/loader.h"
 #include "script/parsing.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

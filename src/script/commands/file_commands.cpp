@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "common/file_slots.h"
+#include "common/termination.h"
 #include "common/text_ops.h"
 #include "core/system.h"
-#include "core/termination.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
 #include "serial/log_capture.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

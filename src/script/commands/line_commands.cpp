@@ -2,13 +2,13 @@
 // it into string memories, line settings, line cut and break, and the
 // terminal options. A command ending in B does the same on port 2.
 #include "common/text_ops.h"
-#include "core/line_settings_text.h"
 #include "core/system.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "serial/line_settings_text.h"
 #include "serial/uart.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

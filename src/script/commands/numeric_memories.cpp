@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "core/system.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

@@ -7,17 +7,17 @@
 #include "common/file_slots.h"
 #include "common/key_codes.h"
 #include "common/text_ops.h"
-#include "core/choice_dialog.h"
-#include "core/command_line.h"
+#include "common/version.h"
 #include "core/system.h"
 #include "editors/line_editor.h"
-#include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/video.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "script/commands/argument_cursor.h"
+#include "ui/choice_dialog.h"
+#include "ui/line_input_field.h"
 
 namespace peliotre {
 

@@ -7,10 +7,10 @@
 
 #include "common/text_ops.h"
 #include "core/system.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

@@ -7,12 +7,12 @@
 #include "core/system.h"
 #include "dos/dos_shell.h"
 #include "screen/snapshot.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
 #include "serial/text_upload.h"
 #include "serial/uart.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 namespace {

@@ -3,10 +3,10 @@
 #include "common/text_ops.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "script/commands/argument_cursor.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "script/commands/argument_cursor.h"
 
 namespace peliotre {
 

@@ -1,15 +1,14 @@
 // The script commands of the background file transfers.
 #include <cstring>
 
-#include "core/options.h"
 #include "core/system.h"
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "core/main_loop.h"
 #include "transfer/binary_download.h"
 #include "transfer/binary_upload.h"
 #include "transfer/transfer_common.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -1,14 +1,14 @@
-#include "dos/file_list.h"
+#include "ui/file_list.h"
 
 #include <cstring>
 
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
 #include "core/system.h"
-#include "editors/line_input_field.h"
 #include "screen/display.h"
 #include "screen/video.h"
+#include "ui/choice_dialog.h"
+#include "ui/line_input_field.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "core/main_loop.h"
 #include "serial/terminal_mode.h"
-#include "serial_fixture.h"
+#include "serial/serial_fixture.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "dos/file_list.h"
+#include "ui/file_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

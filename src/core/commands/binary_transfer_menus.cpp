@@ -1,14 +1,15 @@
-// Menu command L (F6): the protocol, for XMODEM the file name, then the
-// receive in the background.
+// The binary transfer menus: L (F6) and M (F7), the protocol, the file name
+// (a YMODEM receive takes the sender's), then the transfer in the background.
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "dos/file_list.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "transfer/binary_download.h"
+#include "transfer/binary_upload.h"
 #include "transfer/transfer_common.h"
+#include "ui/choice_dialog.h"
+#include "ui/file_list.h"
 
 namespace peliotre {
 
@@ -29,6 +30,21 @@ void CommandBinaryDownload(System& system) {
     name = system.file_selection.name;
   }
   StartBinaryDownload(system, static_cast<ProtocolChoice>(choice), name);
+}
+
+void CommandBinaryUpload(System& system) {
+  if (system.transfer.receive_running || system.transfer.send_running) {
+    Beep(system.screen);  // one transfer at a time
+    return;
+  }
+  uint8_t protocol = ChooseProtocol(system, true);
+  if (protocol == 0) return;
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
+  FilePromptResult chosen = FilePrompt(system, FilePurpose::kBinaryUpload);
+  RestoreScreen(system.screen);
+  if (chosen.key == key::kEscape || chosen.length == 0) return;
+  StartBinaryUpload(system, protocol, system.file_selection.name);
 }
 
 }  // namespace peliotre

@@ -1,12 +1,12 @@
-#include "core/settings_dialog.h"
+#include "core/commands/settings_dialog.h"
 
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
-#include "core/line_settings_text.h"
 #include "core/system.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "serial/line_settings_text.h"
 #include "serial/uart.h"
+#include "ui/choice_dialog.h"
 
 namespace peliotre {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/system.h"
 #include "serial/serial_fixture.h"
 #include "serial/terminal_mode.h"
+#include "ui/key_reader.h"
 
 namespace peliotre {
 namespace {

@@ -1,13 +1,13 @@
-#include "core/choice_dialog.h"
+#include "ui/choice_dialog.h"
 
 #include "common/key_codes.h"
 #include "common/timers.h"
-#include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {
@@ -182,5 +182,21 @@ uint8_t TwoChoiceQuestion(System& system, const char* title, LabelPair labels, c
   const auto& pair = kLabels[static_cast<int>(labels)];
   return TwoChoiceQuestion(system, title, pair[0], pair[1], box);
 }
+
+uint8_t AskHighSpeedSend(System& system) {
+  uint8_t answer = TwoChoiceQuestion(system, " highspeed send selected?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  return answer;
+}
+
+// A message in a window over the top rows; the screen is restored by the caller.
+void ShowNoticeBox(System& system, const char* title, const char* text) {
+  SaveScreen(system.screen);
+  DrawBox(system, 1, 1, 3, 60, title, colour_code::kYellowReverse);
+  SetColourCode(system.screen, colour_code::kWhite, 1);
+  SetCursor(system.screen, 1, 1);
+  PutString(system.screen, text);
+}
+
 
 }  // namespace peliotre

@@ -2,16 +2,16 @@
 // program, cut the line, choose a port or confirm the exit.
 #include "common/key_codes.h"
 #include "common/timers.h"
-#include "core/choice_dialog.h"
-#include "core/line_settings_text.h"
+#include "core/commands/settings_dialog.h"
 #include "core/menu_commands.h"
-#include "core/settings_dialog.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "script/interpreter.h"
+#include "serial/line_settings_text.h"
 #include "serial/uart.h"
+#include "ui/choice_dialog.h"
 
 namespace peliotre {
 namespace {
@@ -28,15 +28,6 @@ void AskFlag(System& system, const char* title, bool& flag) {
 void SetStatusBit(System& system, uint16_t bit, bool on) {
   if (on) system.options.status_word.fetch_or(bit);
   else system.options.status_word.fetch_and(static_cast<uint16_t>(~bit));
-}
-
-// A message in a window over the top rows; the screen is restored by the caller.
-void ShowNotice(System& system, const char* title, const char* text) {
-  SaveScreen(system.screen);
-  DrawBox(system, 1, 1, 3, 60, title, colour_code::kYellowReverse);
-  SetColourCode(system.screen, colour_code::kWhite, 1);
-  SetCursor(system.screen, 1, 1);
-  PutString(system.screen, text);
 }
 
 }  // namespace
@@ -63,27 +54,12 @@ void CommandFlowSetting(System& system) {
   }
 }
 
-void CommandEndProgram(System& system) {
-  if (!system.options.program_running) {
-    ShowNotice(system, " Program operation end", "\x1b[36mThe program operation is not done just now");
-    TickPause(system);
-    RestoreScreen(system.screen);
-    return;
-  }
-  uint8_t answer = TwoChoiceQuestion(system, " Is the program interrupted?", LabelPair::kYesNo);
-  RestoreScreen(system.screen);
-  if (answer != '1') return;
-  PutStringKeepingColour(system, "\r\n\x1b[46mProgram operation end \r\n");
-  system.script.loader.keep_data = false;  // stopped by the operator: the memories go too
-  StopProgram(system);
-}
-
 void CommandLineCut(System& system) {
   uint8_t answer = TwoChoiceQuestion(system, " RS-232C line cut?", LabelPair::kYesNo);
   RestoreScreen(system.screen);
   if (answer != '1') return;
   // The cut always acts on COM1, whichever port is current.
-  ShowNotice(system, " RS-232C line is cut", "\x1b[32mRS-232C line cut");
+  ShowNoticeBox(system, " RS-232C line is cut", "\x1b[32mRS-232C line cut");
   LineCut(system, 0);
   RestoreScreen(system.screen);
 }
@@ -103,12 +79,6 @@ void CommandLineSettings(System& system) {
   system.line_work.dialog_highlight = 1;
   RunSettingsDialog(system);
   StoreWorkingSettings(system, port);
-}
-
-uint8_t AskHighSpeedSend(System& system) {
-  uint8_t answer = TwoChoiceQuestion(system, " highspeed send selected?", LabelPair::kYesNo);
-  RestoreScreen(system.screen);
-  return answer;
 }
 
 }  // namespace peliotre

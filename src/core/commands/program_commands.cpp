@@ -1,15 +1,17 @@
-// Menu command C, "Start of program": the program-file prompt, then the
-// loader in its Normal mode.
+// The program commands: C, "Start of program" (the program-file prompt,
+// then the loader in its Normal mode), and D, the end of a running program.
 #include <cstdio>
 
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "dos/file_list.h"
 #include "screen/snapshot.h"
+#include "script/interpreter.h"
 #include "script/loader.h"
 #include "script/messages.h"
+#include "ui/choice_dialog.h"
+#include "ui/file_list.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 
@@ -34,6 +36,22 @@ void CommandStartProgram(System& system) {
   loader.mode = LoadMode::kNormal;
   loader.save_screen = true;
   LoadProgram(system);
+}
+
+
+void CommandEndProgram(System& system) {
+  if (!system.options.program_running) {
+    ShowNoticeBox(system, " Program operation end", "\x1b[36mThe program operation is not done just now");
+    TickPause(system);
+    RestoreScreen(system.screen);
+    return;
+  }
+  uint8_t answer = TwoChoiceQuestion(system, " Is the program interrupted?", LabelPair::kYesNo);
+  RestoreScreen(system.screen);
+  if (answer != '1') return;
+  PutStringKeepingColour(system, "\r\n\x1b[46mProgram operation end \r\n");
+  system.script.loader.keep_data = false;  // stopped by the operator: the memories go too
+  StopProgram(system);
 }
 
 }  // namespace peliotre

@@ -70,6 +70,10 @@ uint8_t TwoChoiceQuestion(System& system, const char* title, const char* first, 
 // the screen is restored.
 uint8_t AskHighSpeedSend(System& system);
 
+// A message in a window over the top rows, drawn over a saved screen that
+// the caller restores.
+void ShowNoticeBox(System& system, const char* title, const char* text);
+
 // Shared pieces of the dialogs' screens.
 void DialogBeep(System& system);
 // A box with its frame and title, the area blanked; rows and columns from 1.

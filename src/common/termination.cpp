@@ -1,4 +1,4 @@
-#include "core/termination.h"
+#include "common/termination.h"
 
 #include <unistd.h>
 

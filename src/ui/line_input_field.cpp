@@ -1,12 +1,12 @@
-#include "editors/line_input_field.h"
+#include "ui/line_input_field.h"
 
 #include "common/key_codes.h"
 #include "common/text_ops.h"
-#include "core/main_loop.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

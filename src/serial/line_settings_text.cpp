@@ -1,4 +1,4 @@
-#include "core/line_settings_text.h"
+#include "serial/line_settings_text.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "core/character_reader.h"
+#include "ui/character_reader.h"
 
 #include "common/file_slots.h"
 #include "common/key_codes.h"
-#include "core/main_loop.h"
+#include "common/termination.h"
 #include "core/system.h"
-#include "core/termination.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -2,7 +2,7 @@
 // they wait: without that the message is gone before it was ever shown.
 #include <gtest/gtest.h>
 
-#include "common/timers.h"
+#include "ui/modal_wait.h"
 #include "support/test_platform.h"
 
 namespace peliotre {

@@ -1,13 +1,13 @@
-#include "core/termination.h"
+#include "common/termination.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/file_slots.h"
-#include "core/character_reader.h"
-#include "core/main_loop.h"
 #include "support/test_platform.h"
+#include "ui/character_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre::testing {
 namespace {

@@ -1,16 +1,16 @@
 // The help screen: function keys, the command interpreter, the port state
 // and StatusWord.
 #include "common/key_codes.h"
-#include "core/choice_dialog.h"
-#include "core/main_loop.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
-#include "serial/terminal_mode.h"
 #include "serial/uart.h"
 #include "transfer/transfer_common.h"
+#include "ui/choice_dialog.h"
+#include "ui/key_reader.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

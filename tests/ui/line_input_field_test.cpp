@@ -1,4 +1,4 @@
-#include "editors/line_input_field.h"
+#include "ui/line_input_field.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/menu_commands.h"
+#include "editors/twelve_line_editor.h"
 #include "core/startup_files.h"
 #include "editors/line_editor.h"
 #include "screen/display.h"
