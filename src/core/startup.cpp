@@ -7,6 +7,7 @@
 #include "core/menu_commands.h"
 #include "core/startup_files.h"
 #include "core/system.h"
+#include "editors/line_editor.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "script/interpreter.h"

@@ -4,21 +4,11 @@
 #include <cstdint>
 
 #include "serial/line_settings.h"
+#include "serial/line_settings_work.h"
 
 namespace peliotre {
 
 struct System;
-
-// The working copy that dialogs and the settings text edit, its save copy
-// and the status string built from it.
-struct LineSettingsWork {
-  WorkingSettings working;
-  LineSettings saved;
-  // 18 characters, CR LF and a NUL.
-  char status_string[21] = "B1200-C8-S1-PN--XY\r\n";
-  // The item the settings dialog highlights; 1 at each command F.
-  uint8_t dialog_highlight = 1;
-};
 
 // Writes the 18 status characters of the settings; the baud positions are
 // left as they were for an index outside the table.

@@ -4,13 +4,11 @@
 // and delivered by the next read.
 #include <cstdint>
 
+#include "ui/key_reader_state.h"
+
 namespace peliotre {
 
 struct System;
-
-struct KeyReaderState {
-  uint8_t owed_key = 0;  // second code of the last key, still to deliver
-};
 
 // The next key code (characters as themselves, 1Ch + command letter for the
 // function keys, 1Dh + "D" for Del, the cursor keys as control codes), or 0
