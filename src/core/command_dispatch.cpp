@@ -14,7 +14,6 @@
 namespace peliotre {
 namespace {
 
-
 // Menu positions 1..21 in order, as the main menu lists them.
 constexpr char kLetterOfPosition[] = " ZKALBMCNDOEPFQGRHSITJ";
 
@@ -24,9 +23,6 @@ void RemoveMenuIfShown(System& system) {
   system.options.menu_shown = false;
   RestoreScreen(system.screen);
 }
-
-// Dialogs put back the screen that lay under the menu before they draw.
-void RestoreScreenUnderMenu(System& system) { RemoveMenuIfShown(system); }
 
 // One function per letter; false when the key names no command.
 bool RunCommandLetter(System& system, uint8_t letter) {
@@ -48,17 +44,17 @@ bool RunCommandLetter(System& system, uint8_t letter) {
       SaveScreen(system.screen);
       RestoreScreen(system.screen);
       return true;
-    case 'D': RestoreScreenUnderMenu(system); CommandEndProgram(system); return true;
-    case 'E': RestoreScreenUnderMenu(system); CommandLineCut(system); return true;
-    case 'H': RestoreScreenUnderMenu(system); CommandLfAdd(system); return true;
-    case 'I': RestoreScreenUnderMenu(system); CommandKeySend(system); return true;
-    case 'J': RestoreScreenUnderMenu(system); CommandLocalEcho(system); return true;
-    case 'T': RestoreScreenUnderMenu(system); CommandFlowSetting(system); return true;
+    case 'D': RemoveMenuIfShown(system); CommandEndProgram(system); return true;
+    case 'E': RemoveMenuIfShown(system); CommandLineCut(system); return true;
+    case 'H': RemoveMenuIfShown(system); CommandLfAdd(system); return true;
+    case 'I': RemoveMenuIfShown(system); CommandKeySend(system); return true;
+    case 'J': RemoveMenuIfShown(system); CommandLocalEcho(system); return true;
+    case 'T': RemoveMenuIfShown(system); CommandFlowSetting(system); return true;
     case 'G': case 'Q': case 'R': case key::kEscape:  // no function
-      RestoreScreenUnderMenu(system);
+      RemoveMenuIfShown(system);
       return true;
     case 'Z':
-      RestoreScreenUnderMenu(system);
+      RemoveMenuIfShown(system);
       if (CommandExitQuestion(system)) system.exit_requested = true;
       return true;
     default:
