@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/menu_commands.h"
-#include "receive_fixture.h"
 #include "script/script_fixture.h"
+#include "transfer/binary_download_fixture.h"
 
 namespace peliotre::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/main_loop.h"
 #include "core/options.h"
 #include "transfer/file_date.h"
-#include "transfer/upload_fixture.h"
+#include "transfer/binary_upload_fixture.h"
 
 namespace peliotre {
 namespace {

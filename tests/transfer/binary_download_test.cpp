@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/startup.h"
-#include "receive_fixture.h"
+#include "transfer/binary_download_fixture.h"
 #include "transfer/file_date.h"
 
 namespace peliotre::testing {
