@@ -18,7 +18,7 @@ namespace {
 // While anything counts time the loop wakes every 10 ms, so 1/100 s
 // time-outs stay exact; otherwise it sleeps until a key or a byte comes.
 bool AnythingTimed(const System& system) {
-  return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
+  return system.options.program_running || system.transfer.Runs();
 }
 
 // Received bytes one turn takes of each port while nothing counts time: a

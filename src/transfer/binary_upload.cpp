@@ -568,7 +568,7 @@ void ClearForStart(System& system, uint8_t protocol, const char* name) {
 }  // namespace
 
 uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
-  if (system.transfer.receive_running || system.transfer.send_running) return upload_start::kRefused;
+  if (system.transfer.Runs()) return upload_start::kRefused;
   ClearForStart(system, protocol, name);
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;

@@ -207,7 +207,7 @@ void ShowDataError(System& system) {
 }
 
 void RequestTransferCancel(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) system.transfer.abort_request = key::kEscape;
+  if (system.transfer.Runs()) system.transfer.abort_request = key::kEscape;
 }
 
 void StopTransferAtExit(System& system) {

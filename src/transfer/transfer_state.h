@@ -82,6 +82,9 @@ struct TransferState {
   uint8_t block[kBlockBufferSize] = {};  // BlockBuffer
 
   TransferSendState send;  // what only the send needs
+
+  // A receive or a send runs: COM1 belongs to the transfer.
+  bool Runs() const { return receive_running || send_running; }
 };
 
 }  // namespace peliotre
