@@ -80,7 +80,7 @@ void ComposeStatusLine(void* context, char* text, int size) {
   if (system.options.program_running)
     add(std::snprintf(words + used, sizeof words - used, " | run %s", system.script.loader.program_file_name));
   const TransferState& transfer = system.transfer;
-  if (transfer.receive_running || transfer.send_running)
+  if (transfer.Runs())
     add(std::snprintf(words + used, sizeof words - used, " | %s %s %lu bytes",
                       transfer.receive_running ? "download" : "upload", transfer.file_name,
                       static_cast<unsigned long>(transfer.byte_count)));

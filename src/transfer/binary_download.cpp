@@ -37,7 +37,7 @@ void RestartTimer(System& system) {
 
 void EmptyBuffer(System& system) { State(system).bytes_in_buffer = 0; }
 
-bool CrcMode(const TransferState& t) { return t.block_mode != block_mode::kChecksum128; }
+bool CrcMode(const TransferState& t) { return t.block_mode != BlockMode::kChecksum128; }
 
 // The request that opens a receive and follows a time-out before any block.
 void SendOpeningRequest(System& system) {
@@ -89,7 +89,8 @@ void EndReceive(System& system, Ending ending) {
   TransferRoomWait(system);
   RestoreTransferLine(system);
   if (ending != Ending::kNormal) UndoUnwrittenFile(system);
-  if (t.ymodem_phase == 2 && t.date_text[0] != '\0' && t.file_open) OctalToFileDate(system, t.date_text);
+  if (t.ymodem_phase == YmodemPhase::kData && t.date_text[0] != '\0' && t.file_open)
+    OctalToFileDate(system, t.date_text);
   CloseTransferFile(system);
   auto& status = system.options.status_word;
   if (ending == Ending::kNormal) {
@@ -202,8 +203,8 @@ BlockZero ReadBlockZero(System& system, char* name) {
 // Counters of one file cleared; YMODEM waits for the next block 0.
 void AwaitBlockZero(System& system) {
   TransferState& t = State(system);
-  t.ymodem_phase = 1;
-  t.block_mode = block_mode::kCrc128;
+  t.ymodem_phase = YmodemPhase::kBlockZero;
+  t.block_mode = BlockMode::kCrc128;
   t.expected_block = 0;
   t.block_seen = false;
   t.retries = t.duplicates = 0;
@@ -221,8 +222,8 @@ void AwaitBlockZero(System& system) {
 void HandleEndOfFile(System& system) {
   TransferState& t = State(system);
   TransferAnswer(system, control::kAck);
-  if (t.ymodem_phase == 1) return;  // a repeat of the last file's EOT, whose ACK was lost
-  if (t.ymodem_phase == 0) return EndReceive(system, Ending::kNormal);
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) return;  // a repeat of the last file's EOT, whose ACK was lost
+  if (t.ymodem_phase == YmodemPhase::kXmodem) return EndReceive(system, Ending::kNormal);
   FinishYmodemFile(system);
   AwaitBlockZero(system);
   if (!t.g_mode) {
@@ -267,7 +268,7 @@ void HandleTimeoutOrBadBlock(System& system) {
 bool DataError(System& system) {
   TransferState& t = State(system);
   ShowDataError(system);
-  if (t.ymodem_phase == 1) {
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) {
     EndReceive(system, Ending::kOurs);
     return false;
   }
@@ -285,8 +286,8 @@ void AcceptBlockZero(System& system) {
     return;
   }
   if (!t.no_size) ShowTransferSize(system);
-  t.block_mode = block_mode::kCrc1024;
-  t.ymodem_phase = 2;
+  t.block_mode = BlockMode::kCrc1024;
+  t.ymodem_phase = YmodemPhase::kData;
   if (!PrepareTargetFile(system, name)) {
     FailureExit(system);
     return;
@@ -304,7 +305,7 @@ void AcceptDataBlock(System& system) {
   TransferState& t = State(system);
   uint16_t size = BlockDataSize(t.block_mode);
   uint32_t count = size;
-  if (t.ymodem_phase == 2 && !t.no_size) {
+  if (t.ymodem_phase == YmodemPhase::kData && !t.no_size) {
     uint32_t left = t.announced_size > t.byte_count ? t.announced_size - t.byte_count : 0;
     if (left == 0) {
       EndReceive(system, Ending::kOurs);
@@ -340,7 +341,7 @@ void AcceptDataBlock(System& system) {
 bool CheckValueMatches(const TransferState& t) {
   uint16_t size = BlockDataSize(t.block_mode);
   const uint8_t* data = t.block + 3;
-  if (t.block_mode == block_mode::kChecksum128) return BlockChecksum(data, size) == data[size];
+  if (t.block_mode == BlockMode::kChecksum128) return BlockChecksum(data, size) == data[size];
   uint16_t crc = BlockCrc(data, size);
   return data[size] == (crc >> 8) && data[size + 1] == (crc & 0xFF);
 }
@@ -370,7 +371,7 @@ void EvaluateBlock(System& system) {
     if (!t.g_mode) return HandleTimeoutOrBadBlock(system);
     if (!DataError(system)) return;
   }
-  if (t.ymodem_phase == 1) return AcceptBlockZero(system);
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) return AcceptBlockZero(system);
   AcceptDataBlock(system);
 }
 
@@ -381,13 +382,15 @@ bool FirstByteOfBlock(System& system, uint8_t byte) {
     HandleEndOfFile(system);
     return false;
   }
-  if (CrcMode(t)) t.block_mode = byte == control::kSoh ? block_mode::kCrc128 : block_mode::kCrc1024;
+  if (CrcMode(t)) t.block_mode = byte == control::kSoh ? BlockMode::kCrc128 : BlockMode::kCrc1024;
   return true;
 }
 
 bool WholeBlockHeld(const TransferState& t) { return t.bytes_in_buffer >= WholeBlockSize(t.block_mode); }
 
-bool StreamBlockHeld(const TransferState& t) { return t.g_mode && t.ymodem_phase == 2 && WholeBlockHeld(t); }
+bool StreamBlockHeld(const TransferState& t) {
+  return t.g_mode && t.ymodem_phase == YmodemPhase::kData && WholeBlockHeld(t);
+}
 
 }  // namespace
 
@@ -401,23 +404,22 @@ bool UsableReceivedName(const char* received, char* name, unsigned capacity) {
   return true;
 }
 
-uint8_t StartBinaryDownload(System& system, ProtocolChoice protocol, const char* name) {
+DownloadStart StartBinaryDownload(System& system, ProtocolChoice protocol, const char* name) {
   TransferState& t = State(system);
   TransferSendState send = t.send;
   t = TransferState{};
   t.send = send;
   t.protocol = protocol;
-  uint8_t choice = static_cast<uint8_t>(protocol);
-  if (choice >= 4) t.ymodem_phase = 1;
-  t.g_mode = protocol == ProtocolChoice::kYmodemG;
-  t.block_mode = choice == 1 ? block_mode::kChecksum128 : choice == 3 ? block_mode::kCrc1024 : block_mode::kCrc128;
+  if (IsYmodem(protocol)) t.ymodem_phase = YmodemPhase::kBlockZero;
+  t.g_mode = IsGMode(protocol);
+  t.block_mode = IsYmodem(protocol) ? BlockMode::kCrc128 : DataBlockMode(protocol);
   HideCursor(system.screen);
-  if (t.ymodem_phase == 0 && !PrepareTargetFile(system, name)) {
+  if (t.ymodem_phase == YmodemPhase::kXmodem && !PrepareTargetFile(system, name)) {
     FailureExit(system);
-    return 1;
+    return DownloadStart::kFailed;
   }
   SetUpTransferLine(system);
-  t.expected_block = t.ymodem_phase == 1 ? 0 : 1;
+  t.expected_block = t.ymodem_phase == YmodemPhase::kBlockZero ? 0 : 1;
   TickPause(system.platform.clock);
   SendOpeningRequest(system);
   EmptyBuffer(system);
@@ -425,7 +427,7 @@ uint8_t StartBinaryDownload(System& system, ProtocolChoice protocol, const char*
   system.options.status_word.fetch_or(status_bit::kReceiveRunning);
   t.receive_running = true;
   BinaryDownloadStep(system);
-  return 0;
+  return DownloadStart::kStarted;
 }
 
 void BinaryDownloadStep(System& system) {

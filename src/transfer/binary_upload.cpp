@@ -57,7 +57,7 @@ void ClearSendBits(System& system, bool failed) {
 }
 
 void MarkIdle(System& system) {
-  Send(system).phase = 0;
+  Send(system).phase = SendPhase::kIdle;
   system.transfer.send_running = false;
 }
 
@@ -118,7 +118,7 @@ Built BuildDataBlock(System& system) {
   if (got < size) {
     system.slots.Close(slot::kTransfer);
     std::memset(data + got, 0, size - got);
-    t.send.end_state = 1;
+    t.send.end_state = EndState::kLastBlockBuilt;
   }
   t.byte_count += size;
   return Built::kBlock;
@@ -172,7 +172,7 @@ void SendBlockBytes(System& system) {
     t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + QueueBytes(system, 0, t.block + t.bytes_in_buffer, now));
   }
   if (t.bytes_in_buffer < t.send.block_length) {
-    t.send.phase = 2;
+    t.send.phase = SendPhase::kSendingBlock;
     if (!RingHasRoom(system)) {
       HandOverQueued(system, 0);
       WakeOnTransmitRoom(system, 0);
@@ -181,8 +181,8 @@ void SendBlockBytes(System& system) {
   }
   HandOverQueued(system, 0);
   RestartTimer(system, kAnswerSeconds);
-  t.send.send_request = 0;
-  t.send.phase = 1;
+  t.send.send_request = SendRequest::kWait;
+  t.send.phase = SendPhase::kAwaitAnswer;
 }
 
 void SendTheBlock(System& system) {
@@ -202,10 +202,10 @@ void BeginEndOfTransmission(System& system) {
   s.wait_for_c = false;
   TransferSendByte(system, control::kEot);
   RestartTimer(system, kAnswerSeconds);
-  s.end_state = 2;
-  s.send_request = 0;
-  s.phase = 1;
-  if (t.g_mode) s.g_state = 4;
+  s.end_state = EndState::kEotOnce;
+  s.send_request = SendRequest::kWait;
+  s.phase = SendPhase::kAwaitAnswer;
+  if (t.g_mode) s.g_state = StreamState::kEotSent;
 }
 
 // What the receiver's request gets: the block, or the EOT in its place.
@@ -217,7 +217,7 @@ void SendPending(System& system) {
 void StartRunning(System& system) {
   if (system.transfer.send_running) return;
   system.transfer.send_running = true;
-  if (Send(system).phase == 0) Send(system).phase = 1;
+  if (Send(system).phase == SendPhase::kIdle) Send(system).phase = SendPhase::kAwaitAnswer;
   system.options.status_word.fetch_or(status_bit::kSendRunning);
 }
 
@@ -225,15 +225,15 @@ void AfterBuilding(System& system) {
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;
   StartRunning(system);
-  if (s.send_request != 0) {
+  if (s.send_request != SendRequest::kWait) {
     SendPending(system);
     return;
   }
   s.first_request = true;
   RestartTimer(system, t.timer.limit);
-  s.phase = 1;
-  if (t.g_mode && s.g_state == 2) {
-    s.g_state = 3;
+  s.phase = SendPhase::kAwaitAnswer;
+  if (t.g_mode && s.g_state == StreamState::kSecondG) {
+    s.g_state = StreamState::kStreaming;
     SendPending(system);
   }
 }
@@ -241,7 +241,7 @@ void AfterBuilding(System& system) {
 // Builds the next block (or finds the end of the file) and goes on with it.
 void BuildAndGo(System& system) {
   TransferState& t = Transfer(system);
-  if (t.ymodem_phase == 1) {
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) {
     BuildBlockZero(system);
     ++t.blocks;
     AfterBuilding(system);
@@ -266,14 +266,14 @@ void BuildAndGo(System& system) {
 
 void SendEmptyBlockZero(System& system) {
   TransferState& t = Transfer(system);
-  t.block_mode = block_mode::kCrc128;
+  t.block_mode = BlockMode::kCrc128;
   t.send.crc = true;
   t.send.block_number = 0;
   PutHeader(system);
   std::memset(t.block + 3, 0, 128);
   PutCheck(system);
   PutBytes(system, 0, t.block, t.send.block_length);
-  t.send.end_state = 6;
+  t.send.end_state = EndState::kBatchEndSent;
   RestartTimer(system, kBatchEndSeconds);
 }
 
@@ -282,12 +282,12 @@ void SendEmptyBlockZero(System& system) {
 // something else ends the send just as well.
 void FinishFile(System& system) {
   TransferState& t = Transfer(system);
-  if (t.ymodem_phase == 0) {
+  if (t.ymodem_phase == YmodemPhase::kXmodem) {
     EndUpload(system, false);
     return;
   }
-  t.send.end_state = 5;
-  t.send.phase = 1;
+  t.send.end_state = EndState::kBatchEndWait;
+  t.send.phase = SendPhase::kAwaitAnswer;
   RestartTimer(system, kBatchEndSeconds);
 }
 
@@ -303,11 +303,12 @@ void BatchEndStep(System& system) {
     if (PollSecondCounter(t.timer, system.platform.clock).expired) EndUpload(system, false);
     return;
   }
-  if (t.send.end_state == 5 && (byte == control::kCrcRequest || byte == control::kStreamRequest)) {
+  bool request = byte == control::kCrcRequest || byte == control::kStreamRequest;
+  if (t.send.end_state == EndState::kBatchEndWait && request) {
     SendEmptyBlockZero(system);
     return;
   }
-  if (t.send.end_state == 6 || byte == control::kCan) EndUpload(system, false);
+  if (t.send.end_state == EndState::kBatchEndSent || byte == control::kCan) EndUpload(system, false);
 }
 
 // --- Answers ---
@@ -326,15 +327,15 @@ void Retry(System& system) {
   } else {
     ++t.retries;
   }
-  if (s.end_state >= 2) {
-    if (s.end_state == 4) {
+  if (s.end_state >= EndState::kEotOnce) {
+    if (s.end_state == EndState::kEotThrice) {
       EndUpload(system, false);
       return;
     }
     TransferSendByte(system, control::kEot);
-    ++s.end_state;
+    s.end_state = s.end_state == EndState::kEotOnce ? EndState::kEotTwice : EndState::kEotThrice;
     RestartTimer(system, kAnswerSeconds);
-    s.send_request = 0;
+    s.send_request = SendRequest::kWait;
     return;
   }
   SendPending(system);
@@ -343,13 +344,13 @@ void Retry(System& system) {
 void UseCheck(System& system, bool crc) {
   TransferState& t = Transfer(system);
   t.send.crc = crc;
-  if (t.block_mode != block_mode::kCrc1024) t.block_mode = crc ? block_mode::kCrc128 : block_mode::kChecksum128;
+  if (t.block_mode != BlockMode::kCrc1024) t.block_mode = crc ? BlockMode::kCrc128 : BlockMode::kChecksum128;
 }
 
 // An XMODEM receiver's first request says which check it wants.
 void DecideCheck(System& system, uint8_t byte) {
   TransferState& t = Transfer(system);
-  if (t.ymodem_phase != 0 || t.send.check_decided) return;
+  if (t.ymodem_phase != YmodemPhase::kXmodem || t.send.check_decided) return;
   if (byte != control::kNak && byte != control::kCrcRequest) return;
   UseCheck(system, byte == control::kCrcRequest);
   t.send.check_decided = true;
@@ -357,7 +358,7 @@ void DecideCheck(System& system, uint8_t byte) {
 
 void OtherAnswer(System& system, uint8_t byte) {
   DecideCheck(system, byte);
-  if (Transfer(system).ymodem_phase != 2) Beep(system.screen);
+  if (Transfer(system).ymodem_phase != YmodemPhase::kData) Beep(system.screen);
   Drain(system);
   Retry(system);
 }
@@ -365,16 +366,16 @@ void OtherAnswer(System& system, uint8_t byte) {
 void StreamAnswer(System& system, uint8_t byte) {
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;
-  if (s.g_state >= 3 || byte != control::kStreamRequest) return;
-  if (s.g_state == 0) {
-    s.g_state = 1;
+  if (s.g_state >= StreamState::kStreaming || byte != control::kStreamRequest) return;
+  if (s.g_state == StreamState::kNothing) {
+    s.g_state = StreamState::kFirstG;
     SendPending(system);
-  } else if (t.ymodem_phase == 2 && s.first_request) {
+  } else if (t.ymodem_phase == YmodemPhase::kData && s.first_request) {
     // Block 0 was acknowledged with an ACK: this "G" starts the stream.
-    s.g_state = 3;
+    s.g_state = StreamState::kStreaming;
     SendPending(system);
   } else {
-    s.g_state = 2;
+    s.g_state = StreamState::kSecondG;
     Next(system);
   }
 }
@@ -383,7 +384,7 @@ void Ack(System& system) {
   TransferState& t = Transfer(system);
   // An ACK for a block not sent yet acknowledges nothing.
   if (t.send.first_request) return;
-  if (t.g_mode && t.send.g_state == 4) {
+  if (t.g_mode && t.send.g_state == StreamState::kEotSent) {
     FinishFile(system);
     return;
   }
@@ -414,7 +415,7 @@ void Answer(System& system, uint8_t byte) {
 void NoAnswer(System& system) {
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;
-  if (s.g_state == 3) {
+  if (s.g_state == StreamState::kStreaming) {
     Next(system);  // streaming: no answer is the answer
     return;
   }
@@ -422,9 +423,9 @@ void NoAnswer(System& system) {
   if (poll.expired) {
     // A sent block without an answer counts as refused and goes out again;
     // a receiver that never asked, or never answered the EOT, ends the send.
-    bool block_out = !s.first_request && s.end_state < 2;
+    bool block_out = !s.first_request && s.end_state < EndState::kEotOnce;
     if (block_out && !t.g_mode) {
-      if (t.ymodem_phase != 2) Beep(system.screen);
+      if (t.ymodem_phase != YmodemPhase::kData) Beep(system.screen);
       Retry(system);
     } else {
       Abort(system);
@@ -439,7 +440,7 @@ void NoAnswer(System& system) {
 
 void WaitForAnswer(System& system) {
   TransferState& t = Transfer(system);
-  if (t.send.end_state >= 5) {
+  if (t.send.end_state >= EndState::kBatchEndWait) {
     BatchEndStep(system);
     return;
   }
@@ -461,10 +462,10 @@ void Next(System& system) {
   TransferSendState& s = t.send;
   s.can_seen = false;
   s.check_decided = true;
-  if (t.ymodem_phase == 1) {
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) {
     // Block 0 was acknowledged: the data follows in 1K blocks.
-    t.ymodem_phase = 2;
-    t.block_mode = block_mode::kCrc1024;
+    t.ymodem_phase = YmodemPhase::kData;
+    t.block_mode = BlockMode::kCrc1024;
     s.wait_for_c = !t.g_mode;
     t.retries = 0;
     if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
@@ -472,19 +473,19 @@ void Next(System& system) {
       return;
     }
     s.block_number = 0;
-    s.send_request = 0;
-    s.end_state = 0;
+    s.send_request = SendRequest::kWait;
+    s.end_state = EndState::kMoreData;
     RestartTimer(system, kFirstRequestSeconds);
     BuildAndGo(system);
     return;
   }
   s.wait_for_c = false;
-  s.send_request = 2;
+  s.send_request = SendRequest::kAtOnce;
   t.retries = 0;
-  if (s.end_state == 0) {
+  if (s.end_state == EndState::kMoreData) {
     RestartTimer(system, kAnswerSeconds);
     BuildAndGo(system);
-  } else if (s.end_state == 1) {
+  } else if (s.end_state == EndState::kLastBlockBuilt) {
     BeginEndOfTransmission(system);
   } else {
     FinishFile(system);
@@ -526,7 +527,7 @@ bool DrainNotingStart(System& system) {
   for (uint16_t byte; (byte = TransferGetByte(system)) != kNoByte;) {
     if (t.g_mode) {
       seen = seen || byte == control::kStreamRequest;
-    } else if (t.ymodem_phase != 0) {
+    } else if (t.ymodem_phase != YmodemPhase::kXmodem) {
       seen = seen || byte == control::kCrcRequest;
     } else if (byte == control::kNak || byte == control::kCrcRequest) {
       UseCheck(system, byte == control::kCrcRequest);
@@ -550,24 +551,28 @@ bool ReadFileFacts(System& system, const char* name, uint16_t* date, uint16_t* t
   return true;
 }
 
-void ClearForStart(System& system, uint8_t protocol, const char* name) {
+// A number outside 1..5 means 1.
+ProtocolChoice ChoiceOf(uint8_t number) {
+  return number >= 1 && number <= 5 ? static_cast<ProtocolChoice>(number) : ProtocolChoice::kXmodemChecksum;
+}
+
+void ClearForStart(System& system, ProtocolChoice protocol, const char* name) {
   TransferState& t = Transfer(system);
   t = TransferState{};
-  if (protocol < 1 || protocol > 5) protocol = 1;
-  t.protocol = static_cast<ProtocolChoice>(protocol);
-  t.ymodem_phase = protocol >= 4 ? 1 : 0;
-  t.g_mode = protocol == 5;
-  t.block_mode = protocol == 1 ? block_mode::kChecksum128 : protocol == 2 ? block_mode::kCrc128 : block_mode::kCrc1024;
-  t.send.crc = protocol != 1;
+  t.protocol = protocol;
+  t.ymodem_phase = IsYmodem(protocol) ? YmodemPhase::kBlockZero : YmodemPhase::kXmodem;
+  t.g_mode = IsGMode(protocol);
+  t.block_mode = DataBlockMode(protocol);
+  t.send.crc = protocol != ProtocolChoice::kXmodemChecksum;
   std::strncpy(t.file_name, name, kTransferNameCapacity);
   t.file_name[kTransferNameCapacity] = '\0';
 }
 
 }  // namespace
 
-uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
-  if (system.transfer.receive_running || system.transfer.send_running) return upload_start::kRefused;
-  ClearForStart(system, protocol, name);
+UploadStart StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
+  if (system.transfer.Runs()) return UploadStart::kRefused;
+  ClearForStart(system, ChoiceOf(protocol), name);
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;
   HideCursor(system.screen);
@@ -576,38 +581,39 @@ uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name) {
   if (HasWildcard(t.file_name) || !ReadFileFacts(system, t.file_name, &date, &time) ||
       s.file_size >= (DataSize(t) == 1024 ? kLimit1K : kLimit128)) {
     FailureExit(system);
-    return upload_start::kFailed;
+    return UploadStart::kFailed;
   }
   s.total_blocks = static_cast<uint16_t>((s.file_size + DataSize(t) - 1) / DataSize(t));
-  if (t.ymodem_phase == 1) {
+  if (t.ymodem_phase == YmodemPhase::kBlockZero) {
     ++s.total_blocks;
     BuildBlockZeroData(system, date, time);
-    t.block_mode = block_mode::kCrc128;
+    t.block_mode = BlockMode::kCrc128;
   } else if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
     FailureExit(system);
-    return upload_start::kFailed;
+    return UploadStart::kFailed;
   }
   SetUpTransferLine(system);
   // A "G" heard already is the first of the two a YMODEM-G receiver sends.
-  if (start_seen && t.g_mode) s.g_state = 1;
-  s.send_request = start_seen ? 1 : 0;
+  if (start_seen && t.g_mode) s.g_state = StreamState::kFirstG;
+  s.send_request = start_seen ? SendRequest::kAsked : SendRequest::kWait;
   RestartTimer(system, kFirstRequestSeconds);
   BuildAndGo(system);
-  return upload_start::kStarted;
+  return UploadStart::kStarted;
 }
 
 void BinaryUploadStep(System& system) {
   TransferSendState& s = Send(system);
-  if (s.phase == 2) {
+  if (s.phase == SendPhase::kSendingBlock) {
     SendBlockBytes(system);
-  } else if (s.phase == 1) {
+  } else if (s.phase == SendPhase::kAwaitAnswer) {
     WaitForAnswer(system);
   }
 }
 
 bool UploadWantsTurn(const System& system) {
   const TransferSendState& s = system.transfer.send;
-  bool sending = s.phase == 2 || (s.phase != 0 && s.g_state == 3);
+  bool streaming = s.phase != SendPhase::kIdle && s.g_state == StreamState::kStreaming;
+  bool sending = s.phase == SendPhase::kSendingBlock || streaming;
   return system.transfer.send_running && sending && RingHasRoom(system);
 }
 

@@ -8,16 +8,16 @@ namespace peliotre {
 
 struct System;
 
-namespace upload_start {
-inline constexpr uint8_t kStarted = 0;
-inline constexpr uint8_t kFailed = 1;   // the failure exit ran
-inline constexpr uint8_t kRefused = 2;  // a transfer already runs
-}  // namespace upload_start
+enum class UploadStart : uint8_t {
+  kStarted,
+  kFailed,   // the failure exit ran
+  kRefused,  // a transfer already runs; nothing changed
+};
 
-// Starts the send of the named file with protocol 1..5 (any other value
-// means 1). The failure exit (a missing, unreadable, too big or wildcard
-// file) runs inside.
-uint8_t StartBinaryUpload(System& system, uint8_t protocol, const char* name);
+// Starts the send of the named file with protocol number 1..5, as the
+// protocol menu gives it (any other value means 1). The failure exit (a
+// missing, unreadable, too big or wildcard file) runs inside.
+UploadStart StartBinaryUpload(System& system, uint8_t protocol, const char* name);
 // Whether a running send wants the next turn at once: it is in the middle
 // of a block, or streams, and COM1's transmit ring has room.
 bool UploadWantsTurn(const System& system);

@@ -75,10 +75,10 @@ uint8_t BlockChecksum(const uint8_t* data, size_t n) {
   return sum;
 }
 
-uint16_t BlockDataSize(uint8_t mode) { return mode == block_mode::kCrc1024 ? 1024 : 128; }
+uint16_t BlockDataSize(BlockMode mode) { return mode == BlockMode::kCrc1024 ? 1024 : 128; }
 
-uint16_t WholeBlockSize(uint8_t mode) {
-  return static_cast<uint16_t>(3 + BlockDataSize(mode) + (mode == block_mode::kChecksum128 ? 1 : 2));
+uint16_t WholeBlockSize(BlockMode mode) {
+  return static_cast<uint16_t>(3 + BlockDataSize(mode) + (mode == BlockMode::kChecksum128 ? 1 : 2));
 }
 
 uint8_t ChooseProtocol(System& system, bool upload) {
@@ -190,7 +190,7 @@ void DrawTransferStatus(System& system) {
   }
   Field(system, 6, "state    : ", t.state_text);
   Field(system, 7, "data   : ", PanelNumber(t.byte_count).text);
-  if (!upload && t.protocol >= ProtocolChoice::kYmodem && t.size_text[0] != '\0') ShowTransferSize(system);
+  if (!upload && IsYmodem(t.protocol) && t.size_text[0] != '\0') ShowTransferSize(system);
   if (upload) Field(system, 9, "Number of blocks: ", PanelNumber(t.send.total_blocks).text);
   PutAt(system, 12, kLabelColumn, upload ? " Binary upload     " : " Binary download   ");
   PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
@@ -207,7 +207,7 @@ void ShowDataError(System& system) {
 }
 
 void RequestTransferCancel(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) system.transfer.abort_request = key::kEscape;
+  if (system.transfer.Runs()) system.transfer.abort_request = key::kEscape;
 }
 
 void StopTransferAtExit(System& system) {

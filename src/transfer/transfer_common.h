@@ -16,9 +16,28 @@ uint16_t BlockCrc(const uint8_t* data, size_t n);
 // The sum of the data bytes modulo 256.
 uint8_t BlockChecksum(const uint8_t* data, size_t n);
 // Data bytes of a block mode: 128 or 1024.
-uint16_t BlockDataSize(uint8_t mode);
+uint16_t BlockDataSize(BlockMode mode);
 // A whole block of the mode: 132, 133 or 1029 bytes.
-uint16_t WholeBlockSize(uint8_t mode);
+uint16_t WholeBlockSize(BlockMode mode);
+
+// What a protocol choice (not kNone) asks for.
+constexpr bool IsYmodem(ProtocolChoice choice) { return choice >= ProtocolChoice::kYmodem; }
+constexpr bool IsGMode(ProtocolChoice choice) { return choice == ProtocolChoice::kYmodemG; }
+// The mode of the choice's data blocks; YMODEM's block 0 is always kCrc128.
+constexpr BlockMode DataBlockMode(ProtocolChoice choice) {
+  switch (choice) {
+    case ProtocolChoice::kNone:
+    case ProtocolChoice::kXmodemChecksum:
+      return BlockMode::kChecksum128;
+    case ProtocolChoice::kXmodemCrc:
+      return BlockMode::kCrc128;
+    case ProtocolChoice::kXmodem1k:
+    case ProtocolChoice::kYmodem:
+    case ProtocolChoice::kYmodemG:
+      return BlockMode::kCrc1024;
+  }
+  return BlockMode::kChecksum128;
+}
 
 // The menu " Binary download   " or " Binary upload     ": 1..5, or 0 when
 // ESC cancels. The screen under the menu is put back.

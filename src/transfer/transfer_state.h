@@ -18,12 +18,19 @@ enum class ProtocolChoice : uint8_t {
   kYmodemG = 5,         // as YMODEM, streamed without acknowledgements
 };
 
-// Block modes: the size and check of the block under way.
-namespace block_mode {
-inline constexpr uint8_t kChecksum128 = 1;
-inline constexpr uint8_t kCrc128 = 2;
-inline constexpr uint8_t kCrc1024 = 3;
-}  // namespace block_mode
+// The size and check of the block under way.
+enum class BlockMode : uint8_t {
+  kChecksum128 = 1,
+  kCrc128 = 2,
+  kCrc1024 = 3,
+};
+
+// Where a transfer stands in the YMODEM batch; XMODEM has no block 0.
+enum class YmodemPhase : uint8_t {
+  kXmodem = 0,
+  kBlockZero = 1,  // waiting for (or sending) block 0
+  kData = 2,       // the data blocks of the file block 0 announced
+};
 
 namespace control {
 inline constexpr uint8_t kSoh = 0x01;
@@ -48,8 +55,8 @@ struct TransferState {
   bool send_running = false;     // BackgroundUpload is send.phase; this says a send runs
 
   ProtocolChoice protocol = ProtocolChoice::kNone;
-  uint8_t block_mode = block_mode::kChecksum128;
-  uint8_t ymodem_phase = 0;  // 0 XMODEM, 1 waiting for block 0, 2 receiving data
+  BlockMode block_mode = BlockMode::kChecksum128;
+  YmodemPhase ymodem_phase = YmodemPhase::kXmodem;
   bool g_mode = false;
   bool delete_at_end = false;  // YMODEM-G: a data error; the file goes at its EOT
   bool no_size = false;        // block 0 gave no usable size or date
@@ -82,6 +89,9 @@ struct TransferState {
   uint8_t block[kBlockBufferSize] = {};  // BlockBuffer
 
   TransferSendState send;  // what only the send needs
+
+  // A receive or a send runs: COM1 belongs to the transfer.
+  bool Runs() const { return receive_running || send_running; }
 };
 
 }  // namespace peliotre

@@ -14,7 +14,7 @@ void BackgroundStep(System& system) {
 }
 
 bool AnythingTimed(const System& system) {
-  return system.options.program_running || system.transfer.receive_running || system.transfer.send_running;
+  return system.options.program_running || system.transfer.Runs();
 }
 
 uint8_t WaitForKeyCode(System& system) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/menu_commands.h"
-#include "receive_fixture.h"
 #include "script/script_fixture.h"
+#include "transfer/binary_download_fixture.h"
 
 namespace peliotre::testing {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(DownloadMenuTest, XmodemAsksForTheFileNameThenReceivesIntoIt) {
   CommandBinaryDownload(system());
   ASSERT_TRUE(running());
   EXPECT_EQ(Sent(), "C");
-  Send(Block(1, Data(128, 'r'), block_mode::kCrc128));
+  Send(Block(1, Data(128, 'r'), BlockMode::kCrc128));
   Send(kEot);
   EXPECT_EQ(File("RECV.BIN"), Data(128, 'r'));
 }
@@ -83,7 +83,7 @@ TEST_F(DownloadMenuTest, EscAtTheFilePromptStartsNothing) {
 
 TEST_F(DownloadMenuTest, TheHelpScreenShowsTheProgressAndEscCancels) {
   Start(ProtocolChoice::kXmodemCrc, "DATA.BIN");
-  Send(Block(1, Data(128, 'a'), block_mode::kCrc128));
+  Send(Block(1, Data(128, 'a'), BlockMode::kCrc128));
   Sent();
   Peek("\x1b\r");
   CommandHelp(system());

@@ -6,7 +6,7 @@
 #include "core/menu_commands.h"
 #include "core/options.h"
 #include "script/script_fixture.h"
-#include "transfer/upload_fixture.h"
+#include "transfer/binary_upload_fixture.h"
 
 namespace peliotre::testing {
 namespace {

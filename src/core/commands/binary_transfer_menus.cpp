@@ -14,14 +14,14 @@
 namespace peliotre {
 
 void CommandBinaryDownload(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) {
+  if (system.transfer.Runs()) {
     Beep(system.screen);  // one transfer at a time
     return;
   }
   uint8_t choice = ChooseProtocol(system, false);
   if (choice == 0) return;
   const char* name = "";
-  if (choice <= 3) {
+  if (!IsYmodem(static_cast<ProtocolChoice>(choice))) {
     SaveScreen(system.screen);
     DrawBox(system, 1, 1, 3, 60, " Please input the file name", colour_code::kCyanReverse);
     FilePromptResult answer = FilePrompt(system, FilePurpose::kBinaryDownload);
@@ -33,7 +33,7 @@ void CommandBinaryDownload(System& system) {
 }
 
 void CommandBinaryUpload(System& system) {
-  if (system.transfer.receive_running || system.transfer.send_running) {
+  if (system.transfer.Runs()) {
     Beep(system.screen);  // one transfer at a time
     return;
   }

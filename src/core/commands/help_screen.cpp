@@ -19,8 +19,6 @@ namespace {
 // the transfer's progress.
 constexpr unsigned kProgressRedrawRounds = 25;
 
-bool TransferRuns(const System& system) { return system.transfer.receive_running || system.transfer.send_running; }
-
 constexpr const char* kFunctionKeys[] = {
     "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
     "[f 4] = Log file making", "[f 5] = Textfile uploading",    "[f 6] = Binaryfile doenloading",
@@ -53,7 +51,7 @@ void DrawHelp(System& system) {
     PutString(system.screen, "= X\r\n\f");
   }
   ShowStatusWord(system);
-  if (TransferRuns(system)) DrawTransferStatus(system);
+  if (system.transfer.Runs()) DrawTransferStatus(system);
 }
 
 }  // namespace
@@ -63,19 +61,19 @@ void CommandHelp(System& system) {
   unsigned rounds = 0;
   // The panel is drawn once more after the transfer ended, so its last
   // state stays readable.
-  bool panel_shown = TransferRuns(system);
+  bool panel_shown = system.transfer.Runs();
   while (true) {
     BackgroundStep(system);
     uint8_t key = ReadKeyCode(system);
     if (key == key::kEnter) break;
-    if (key == key::kEscape && TransferRuns(system)) {
+    if (key == key::kEscape && system.transfer.Runs()) {
       RequestTransferCancel(system);
       BackgroundStep(system);
     }
     if (key == 0) system.platform.idle.Wait(10);
     if (++rounds < kProgressRedrawRounds) continue;
     rounds = 0;
-    bool runs = TransferRuns(system);
+    bool runs = system.transfer.Runs();
     if (runs || panel_shown) {
       SetColourCode(system.screen, colour_code::kYellow, 1);
       DrawTransferStatus(system);

@@ -66,16 +66,12 @@ bool ReadTransferArguments(System& system, TransferArguments* arguments) {
   return true;
 }
 
-bool TransferRuns(const System& system) {
-  return (system.options.status_word.load() & (status_bit::kReceiveRunning | status_bit::kSendRunning)) != 0;
-}
-
 }  // namespace
 
 void HandleBindn(System& system) {
   TransferArguments arguments;
   if (!ReadTransferArguments(system, &arguments)) return;
-  if (!system.script.state.checking && !TransferRuns(system))
+  if (!system.script.state.checking && !system.transfer.Runs())
     StartBinaryDownload(system, arguments.protocol, arguments.name);
   FinishCommand(system);
 }
@@ -83,7 +79,7 @@ void HandleBindn(System& system) {
 void HandleBinup(System& system) {
   TransferArguments arguments;
   if (!ReadTransferArguments(system, &arguments)) return;
-  if (!system.script.state.checking && !TransferRuns(system))
+  if (!system.script.state.checking && !system.transfer.Runs())
     StartBinaryUpload(system, static_cast<uint8_t>(arguments.protocol), arguments.name);
   FinishCommand(system);
 }

@@ -8,7 +8,7 @@
 #include "common/file_slots.h"
 #include "core/options.h"
 #include "transfer/file_date.h"
-#include "transfer/upload_fixture.h"
+#include "transfer/binary_upload_fixture.h"
 
 namespace peliotre {
 namespace {
@@ -68,7 +68,7 @@ TEST_P(UploadSends, EveryBlockOnceThenOneEot) {
   f.dir().Write("DATA.BIN", Content(c.size));
   f.receiver_crc = c.receiver_crc;
   if (c.request_first) f.Before(c.request);
-  ASSERT_EQ(StartBinaryUpload(f.sys(), c.protocol, "DATA.BIN"), upload_start::kStarted);
+  ASSERT_EQ(StartBinaryUpload(f.sys(), c.protocol, "DATA.BIN"), UploadStart::kStarted);
   EXPECT_EQ(f.sys().transfer.send.total_blocks, c.blocks);
   if (!c.request_first) f.Feed(c.request);
   f.Run();
@@ -120,14 +120,14 @@ TEST_F(UploadTest, ABlockGoesOutAHundredBytesAStep) {
   StartBinaryUpload(f.sys(), 3, "DATA.BIN");
   f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 100u);
-  EXPECT_EQ(f.sys().transfer.send.phase, 2);
+  EXPECT_EQ(f.sys().transfer.send.phase, SendPhase::kSendingBlock);
   for (int step = 0; step < 9; ++step) BinaryUploadStep(f.sys());
   f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 1000u);
   BinaryUploadStep(f.sys());
   f.line.Pump(0);
   EXPECT_EQ(f.SentCount(), 1029u);
-  EXPECT_EQ(f.sys().transfer.send.phase, 1);  // waits for the answer
+  EXPECT_EQ(f.sys().transfer.send.phase, SendPhase::kAwaitAnswer);  // waits for the answer
 }
 
 // The steps fill the ring; the device gets the block once it is whole, as
@@ -346,7 +346,7 @@ TEST_P(UploadRefusesFile, FailsWithTheFileBitAndSendsNothing) {
     f.dir().Write("DATA.BIN", "");
     ASSERT_EQ(truncate(f.dir().File("DATA.BIN").c_str(), c.size), 0);
   }
-  EXPECT_EQ(StartBinaryUpload(f.sys(), c.protocol, c.file), upload_start::kFailed);
+  EXPECT_EQ(StartBinaryUpload(f.sys(), c.protocol, c.file), UploadStart::kFailed);
   EXPECT_NE(f.status() & status_bit::kSendFileFailed, 0);
   EXPECT_EQ(f.status() & status_bit::kSendRunning, 0);
   EXPECT_FALSE(f.sys().transfer.send_running);
@@ -360,7 +360,7 @@ TEST_P(UploadAcceptsFile, StartsJustBelowTheLimit) {
   const RefusedFileCase& c = GetParam();
   f.dir().Write("DATA.BIN", "");
   ASSERT_EQ(truncate(f.dir().File("DATA.BIN").c_str(), c.size), 0);
-  EXPECT_EQ(StartBinaryUpload(f.sys(), c.protocol, c.file), upload_start::kStarted);
+  EXPECT_EQ(StartBinaryUpload(f.sys(), c.protocol, c.file), UploadStart::kStarted);
   EXPECT_TRUE(f.sys().transfer.send_running);
   StopTransferAtExit(f.sys());
 }
@@ -382,12 +382,12 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<RefusedFileCase>);
 
 TEST_F(UploadTest, ANormalEndClearsTheFailureOfTheSendBefore) {
-  EXPECT_EQ(StartBinaryUpload(f.sys(), 1, "NONE.BIN"), upload_start::kFailed);
+  EXPECT_EQ(StartBinaryUpload(f.sys(), 1, "NONE.BIN"), UploadStart::kFailed);
   ASSERT_NE(f.status() & status_bit::kSendFileFailed, 0);
   f.dir().Write("DATA.BIN", Content(10));
   f.Before(std::string(1, kNak));
   f.receiver_crc = false;
-  ASSERT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), upload_start::kStarted);
+  ASSERT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), UploadStart::kStarted);
   EXPECT_NE(f.status() & status_bit::kSendRunning, 0);
   f.Run();
   EXPECT_EQ(f.status() & (status_bit::kSendFileFailed | status_bit::kSendRunning), 0);
@@ -395,8 +395,8 @@ TEST_F(UploadTest, ANormalEndClearsTheFailureOfTheSendBefore) {
 
 TEST_F(UploadTest, ASecondTransferIsRefusedWhileOneRuns) {
   f.dir().Write("DATA.BIN", Content(10));
-  ASSERT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), upload_start::kStarted);
-  EXPECT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), upload_start::kRefused);
+  ASSERT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), UploadStart::kStarted);
+  EXPECT_EQ(StartBinaryUpload(f.sys(), 1, "DATA.BIN"), UploadStart::kRefused);
   StopTransferAtExit(f.sys());
 }
 
@@ -449,7 +449,7 @@ TEST_F(UploadTest, YmodemBlockZeroCarriesNameSizeAndDateThenTheDataAndTheEmptyBl
   // As a DOS user types it: drive, backslashes.
   std::string typed = "C:" + f.dir().File("DIR") + "/A.TXT";
   std::replace(typed.begin(), typed.end(), '/', '\\');
-  ASSERT_EQ(StartBinaryUpload(f.sys(), 4, typed.c_str()), upload_start::kStarted);
+  ASSERT_EQ(StartBinaryUpload(f.sys(), 4, typed.c_str()), UploadStart::kStarted);
   EXPECT_EQ(f.sys().transfer.send.total_blocks, 2);
   f.Run();
   auto blocks = f.Blocks();
@@ -483,7 +483,7 @@ TEST_P(UploadBlockZero, NamesTheFileWithoutItsDirectory) {
   f.dir().Write(c.file, Content(c.size));
   f.Before("C");
   f.script = RbAnswers;
-  ASSERT_EQ(StartBinaryUpload(f.sys(), 4, c.typed), upload_start::kStarted);
+  ASSERT_EQ(StartBinaryUpload(f.sys(), 4, c.typed), UploadStart::kStarted);
   f.Run();
   ASSERT_FALSE(f.Blocks().empty());
   EXPECT_EQ(f.Blocks()[0].data, BlockZeroText(c.sent_name, c.sent_size, OctalDateOf(f, c.file)));

@@ -27,7 +27,7 @@ class ReceiveTest : public ::testing::Test {
   bool failed() { return (status() & status_bit::kReceiveFileFailed) != 0; }
 
   void Start(ProtocolChoice protocol, const char* name = "DATA.BIN") {
-    ASSERT_EQ(StartBinaryDownload(system(), protocol, name), 0);
+    ASSERT_EQ(StartBinaryDownload(system(), protocol, name), DownloadStart::kStarted);
   }
   // What the receiver sent since the last look.
   std::string Sent() {
@@ -65,16 +65,16 @@ class ReceiveTest : public ::testing::Test {
   }
   // A block: SOH for 128 data bytes (padded with 1Ah), STX for 1024;
   // checksum or CRC.
-  static std::string Block(uint8_t number, std::string data, uint8_t mode) {
+  static std::string Block(uint8_t number, std::string data, BlockMode mode) {
     uint16_t size = BlockDataSize(mode);
     data.resize(size, '\x1a');
     std::string block;
-    block += static_cast<char>(mode == block_mode::kCrc1024 ? control::kStx : control::kSoh);
+    block += static_cast<char>(mode == BlockMode::kCrc1024 ? control::kStx : control::kSoh);
     block += static_cast<char>(number);
     block += static_cast<char>(255 - number);
     block += data;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    if (mode == block_mode::kChecksum128) {
+    if (mode == BlockMode::kChecksum128) {
       block += static_cast<char>(BlockChecksum(bytes, size));
     } else {
       uint16_t crc = BlockCrc(bytes, size);
@@ -87,7 +87,7 @@ class ReceiveTest : public ::testing::Test {
   static std::string BlockZero(const std::string& fields) {
     std::string data = fields;
     data.resize(128, '\0');
-    return Block(0, data, block_mode::kCrc128);
+    return Block(0, data, BlockMode::kCrc128);
   }
   std::string File(const std::string& name) { return directory().Read(name); }
   bool Exists(const std::string& name) { return system().platform.files.Exists(name.c_str()); }

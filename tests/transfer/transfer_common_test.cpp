@@ -21,9 +21,9 @@ TEST(BlockCheck, ChecksumIsTheSumModulo256) {
 }
 
 TEST(BlockCheck, WholeBlockSizesOfEachMode) {
-  EXPECT_EQ(WholeBlockSize(block_mode::kChecksum128), 132);
-  EXPECT_EQ(WholeBlockSize(block_mode::kCrc128), 133);
-  EXPECT_EQ(WholeBlockSize(block_mode::kCrc1024), 1029);
+  EXPECT_EQ(WholeBlockSize(BlockMode::kChecksum128), 132);
+  EXPECT_EQ(WholeBlockSize(BlockMode::kCrc128), 133);
+  EXPECT_EQ(WholeBlockSize(BlockMode::kCrc1024), 1029);
 }
 
 }  // namespace

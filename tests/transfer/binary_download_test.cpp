@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/startup.h"
-#include "receive_fixture.h"
+#include "transfer/binary_download_fixture.h"
 #include "transfer/file_date.h"
 
 namespace peliotre::testing {
@@ -13,9 +13,9 @@ namespace {
 
 using std::chrono::microseconds;
 
-constexpr uint8_t kSum = block_mode::kChecksum128;
-constexpr uint8_t kCrc = block_mode::kCrc128;
-constexpr uint8_t k1k = block_mode::kCrc1024;
+constexpr BlockMode kSum = BlockMode::kChecksum128;
+constexpr BlockMode kCrc = BlockMode::kCrc128;
+constexpr BlockMode k1k = BlockMode::kCrc1024;
 
 // --- Opening and retries ---
 
@@ -241,7 +241,7 @@ TEST_F(ReceiveTest, GarbageFromTheSenderIsRetriedAndTheTerminalGetsNothing) {
 TEST_F(ReceiveTest, AWildcardNameTakesTheFailureExitAndShowsWhatTheLineSaid) {
   Feed("no such file\r\n");
   ServicePort(system(), 0);
-  EXPECT_EQ(StartBinaryDownload(system(), ProtocolChoice::kXmodemCrc, "*.BIN"), 1);
+  EXPECT_EQ(StartBinaryDownload(system(), ProtocolChoice::kXmodemCrc, "*.BIN"), DownloadStart::kFailed);
   EXPECT_FALSE(running());
   EXPECT_TRUE(failed());
   EXPECT_EQ(Sent(), "");  // nothing was asked of the sender
