@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/serial_device.h"
-#include "script_fixture.h"
 #include "screen/display.h"
 #include "screen/video.h"
+#include "script/script_fixture.h"
 #include "serial/uart.h"
 
 namespace peliotre::testing {

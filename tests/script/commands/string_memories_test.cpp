@@ -415,8 +415,9 @@ TEST_F(StringCheckTool, RefusesUndeclaredMemoriesLargeNumbersAndMalformedArgumen
 }
 
 std::string ReadExample(const std::string& name) {
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / name,
-                     std::ios::binary);
+  // The examples folder stands beside tests/, three folders above this file's.
+  std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  std::ifstream file(root / "examples" / name, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();

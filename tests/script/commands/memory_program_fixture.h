@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script_fixture.h"
+#include "script/script_fixture.h"
 
 namespace peliotre::testing {
 
