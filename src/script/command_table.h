@@ -1,5 +1,5 @@
 #pragma once
-// The 169 script commands: their codes and the CommandTable of keyword,
+// The script commands: their codes and the CommandTable of keyword,
 // argument shape, handler and attributes, both made from the one list in
 // command_list.h. This one table drives the loader, the check pass, the
 // checker tool and the dispatch.

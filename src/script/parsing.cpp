@@ -20,7 +20,8 @@ uint8_t Fail(System& system) {
   return 1;
 }
 
-const CommandEntry& Current(const System& system) { return CommandOf(system.script.state.current_command); }
+// The current command's attributes: what ends its texts, its port.
+const CommandEntry& CurrentEntry(const System& system) { return CommandOf(system.script.state.current_command); }
 
 // The core of ParseNumber on any 0-terminated text. Returns the characters
 // read (including a consumed '_'), or -1 on an error.
@@ -39,7 +40,7 @@ int ScanNumber(System& system, const uint8_t* text, NumberMode mode, uint16_t* v
       continue;
     }
     bool ends = c == '_' || ((c == 0 || c == ',') && mode != NumberMode::kEscape) ||
-                (c == ';' && Current(system).ends == TextEnd::kSemicolonAlways);
+                (c == ';' && CurrentEntry(system).ends == TextEnd::kSemicolonAlways);
     if (!ends || count == 0) return -1;
     *terminator = c;
     if (c == '_') ++i;
@@ -282,7 +283,7 @@ uint8_t ParseNumberText(System& system, const uint8_t* text, uint16_t* value) {
 uint8_t ParseSendString(System& system) {
   ScriptState& state = system.script.state;
   uint8_t* send = system.script.buffers.send;
-  TextEnd ends = Current(system).ends;
+  TextEnd ends = CurrentEntry(system).ends;
   bool needs_apostrophe = ends == TextEnd::kApostropheNeeded;
   bool apostrophe_ends = needs_apostrophe || ends == TextEnd::kApostrophe;
   bool comma_ends = ends == TextEnd::kComma;
@@ -315,7 +316,7 @@ uint8_t ParseSendString(System& system) {
 uint8_t ReadName(System& system, uint8_t* terminator) {
   ScriptState& state = system.script.state;
   uint8_t* token = system.script.buffers.token;
-  TextEnd ends = Current(system).ends;
+  TextEnd ends = CurrentEntry(system).ends;
   bool semicolon_ends = ends == TextEnd::kSemicolon || ends == TextEnd::kSemicolonAlways;
   unsigned length = 0;
   while (true) {
@@ -471,7 +472,7 @@ bool MatchPattern(const uint8_t* pattern, const uint8_t* text, unsigned start, M
 }
 
 void SendBytes(System& system) {
-  int port = Current(system).port;
+  int port = CurrentEntry(system).port;
   const uint8_t* send = system.script.buffers.send;
   for (unsigned i = 0; i < kStringSize && send[i] != 0; ++i) SendByte(system, port, send[i]);
 }
