@@ -30,13 +30,17 @@ bool Windowed(const System& system) {
 
 bool Quiet(const System& system) { return !IsWindowedLoad(system.script.loader.mode); }
 
+// The memory declarations, by their argument shape: 0 MEM, 1 WMEM, 2 TIMEM;
+// -1 for any other code.
 int DeclarationKind(uint8_t code) {
-  switch (code) {
-    case command::MEM: return 0;
-    case command::WMEM: return 1;
-    case command::TIMEM: return 2;
-    default: return -1;
+  switch (CommandOf(code).shape) {
+    case ArgumentShape::kNumericDeclaration: return 0;
+    case ArgumentShape::kStringDeclaration: return 1;
+    case ArgumentShape::kTimeDeclaration: return 2;
+    case ArgumentShape::kQuoted:
+    case ArgumentShape::kNone: break;
   }
+  return -1;
 }
 
 bool IsDeclaration(uint8_t code) { return code == command::LABEL || DeclarationKind(code) >= 0; }

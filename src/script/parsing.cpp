@@ -20,13 +20,8 @@ uint8_t Fail(System& system) {
   return 1;
 }
 
-
-bool CommandIs(const System& system, std::initializer_list<CommandCode> codes) {
-  for (CommandCode code : codes) {
-    if (system.script.state.current_command == code) return true;
-  }
-  return false;
-}
+// The current command's attributes: what ends its texts, its port.
+const CommandEntry& CurrentEntry(const System& system) { return CommandOf(system.script.state.current_command); }
 
 // The core of ParseNumber on any 0-terminated text. Returns the characters
 // read (including a consumed '_'), or -1 on an error.
@@ -45,7 +40,7 @@ int ScanNumber(System& system, const uint8_t* text, NumberMode mode, uint16_t* v
       continue;
     }
     bool ends = c == '_' || ((c == 0 || c == ',') && mode != NumberMode::kEscape) ||
-                (c == ';' && system.script.state.current_command == command::LOCATE);
+                (c == ';' && CurrentEntry(system).ends == TextEnd::kSemicolonAlways);
     if (!ends || count == 0) return -1;
     *terminator = c;
     if (c == '_') ++i;
@@ -288,10 +283,10 @@ uint8_t ParseNumberText(System& system, const uint8_t* text, uint16_t* value) {
 uint8_t ParseSendString(System& system) {
   ScriptState& state = system.script.state;
   uint8_t* send = system.script.buffers.send;
-  bool needs_apostrophe = CommandIs(system, {command::MOVWM, command::IFWM, command::FILTC, command::FILTE,
-                                             command::DVWM});
-  bool apostrophe_ends = needs_apostrophe || CommandIs(system, {command::FILTF, command::TESTWM});
-  bool comma_ends = CommandIs(system, {command::SRBAT, command::SRBATB});
+  TextEnd ends = CurrentEntry(system).ends;
+  bool needs_apostrophe = ends == TextEnd::kApostropheNeeded;
+  bool apostrophe_ends = needs_apostrophe || ends == TextEnd::kApostrophe;
+  bool comma_ends = ends == TextEnd::kComma;
   ++state.argument_cursor;
   unsigned length = 0;
   while (length < kStringSize) {
@@ -321,8 +316,8 @@ uint8_t ParseSendString(System& system) {
 uint8_t ReadName(System& system, uint8_t* terminator) {
   ScriptState& state = system.script.state;
   uint8_t* token = system.script.buffers.token;
-  bool semicolon_ends = CommandIs(system, {command::PRINTWM, command::PRINTM, command::DISPTIME, command::FILWRTWM,
-                                           command::RESET, command::LOCATE, command::FILWRTWMB});
+  TextEnd ends = CurrentEntry(system).ends;
+  bool semicolon_ends = ends == TextEnd::kSemicolon || ends == TextEnd::kSemicolonAlways;
   unsigned length = 0;
   while (true) {
     uint8_t c = ArgumentByte(system, state.argument_cursor + length);
@@ -477,7 +472,7 @@ bool MatchPattern(const uint8_t* pattern, const uint8_t* text, unsigned start, M
 }
 
 void SendBytes(System& system) {
-  int port = CommandIs(system, {command::SENDB, command::SENDWMB, command::SRBATB}) ? 1 : 0;
+  int port = CurrentEntry(system).port;
   const uint8_t* send = system.script.buffers.send;
   for (unsigned i = 0; i < kStringSize && send[i] != 0; ++i) SendByte(system, port, send[i]);
 }

@@ -34,16 +34,17 @@ uint8_t ConvertDecimalField(System& system, const uint8_t* field, bool quiet, ui
 uint8_t ConvertHexField(System& system, const uint8_t* field, bool quiet, uint16_t* value);
 
 // The send string after the cursor (the code byte or an opening apostrophe)
-// into the SendBuffer, with #n_ byte escapes; the cursor stays on the
-// character that ended it.
+// into the SendBuffer, with #n_ byte escapes, ended as the current command's
+// TextEnd says; the cursor stays on the character that ended it.
 uint8_t ParseSendString(System& system);
-// The bytes of the SendBuffer, up to its 0 byte, to the paced send of port 1,
-// or of port 2 for SENDB, SENDWMB and SRBATB. Nothing is echoed.
+// The bytes of the SendBuffer, up to its 0 byte, to the paced send of the
+// current command's port (COM2 for SENDB, SENDWMB and SRBATB). Nothing is
+// echoed.
 void SendBytes(System& system);
 
 // A name from the cursor into the TokenBuffer, up to a comma or the 0 byte
-// (and ';' for the commands that allow it); at least 3 characters. The
-// cursor stays on the terminator. No message.
+// (and ';' for the commands whose TextEnd allows it); at least 3 characters.
+// The cursor stays on the terminator. No message.
 uint8_t ReadName(System& system, uint8_t* terminator);
 
 // The name declared by the LABEL, MEM, WMEM or TIMEM line whose code byte is
@@ -86,7 +87,6 @@ uint8_t ReadStringRef(System& system, uint8_t* memory);
 // A name that would read as a resolved reference is refused.
 uint8_t ReadNamedNumericMemory(System& system, uint8_t* memory, uint8_t* terminator);
 
-enum class MatchMode : uint8_t { kExact, kWildcard, kWildcardToEnd };
 // Finds the 0-terminated pattern in the 0-terminated text from the start
 // index on, within the first 1,024 text characters; *after (when given) is
 // the text index just after the match.

@@ -233,7 +233,7 @@ TEST_F(LoaderTest, DamagedImagesAreRefusedWithTheFileError) {
       {"count above 5631", count, std::string("\x00\x16", 2)},
       {"offset outside the text", table + 2, std::string("\x00\xc8", 2)},
       {"code 0", 1, std::string("\x00", 1)},
-      {"code 170", 1, std::string("\xaa", 1)},
+      {"code past the last command", 1, std::string(1, static_cast<char>(kCommandCodeCount + 1))},
       {"jump past the end", jump, std::string("\x01\x05\x00", 3)},
       {"jump before the start", jump, std::string("\x02\x05\x00", 3)},
   };

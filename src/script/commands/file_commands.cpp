@@ -54,16 +54,12 @@ int UploadSlot(uint8_t letter) {
 
 // The upload file a command and its B and C variants work on.
 int UploadSlotOfCommand(CommandCode code) {
-  switch (code) {
-    case command::FILUPSTB: case command::FILUPENDB: case command::FILRDWMB: case command::FILSCB:
-    case command::MOVFPB:
-      return slot::kUploadB;
-    case command::FILUPSTC: case command::FILUPENDC: case command::FILRDWMC: case command::FILSCC:
-    case command::MOVFPC:
-      return slot::kUploadC;
-    default:
-      return slot::kUploadA;
+  switch (CommandOf(code).upload) {
+    case UploadFile::kA: break;
+    case UploadFile::kB: return slot::kUploadB;
+    case UploadFile::kC: return slot::kUploadC;
   }
+  return slot::kUploadA;
 }
 
 // A letter and its ',' after the code byte: the slot, the cursor on the ','.

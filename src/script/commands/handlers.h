@@ -1,5 +1,6 @@
 #pragma once
-// The command handlers of each family, as the CommandTable names them.
+// The command handlers of each family, as the command list (command_list.h)
+// names them.
 
 namespace peliotre {
 

@@ -19,19 +19,10 @@ constexpr uint16_t kMaxQuietTime = 999;
 
 uint8_t CurrentCommand(const System& system) { return system.script.state.current_command; }
 
-int PortOfCommand(uint8_t code) {
-  switch (code) {
-    case command::SENDB: case command::SENDWMB: case command::SENDMB: case command::WAITB:
-    case command::WAITWB: case command::WWAITWB: case command::IFWB: case command::WIFWB:
-    case command::SETINWMB: case command::INRSTB: case command::IFINRSB: case command::RSSETB:
-    case command::RSSTIB: case command::DISCNTB:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-int CommandPort(const System& system) { return PortOfCommand(CurrentCommand(system)); }
+// The current command's attributes: the port it works on, how its pattern
+// matches.
+const CommandEntry& CurrentEntry(const System& system) { return CommandOf(CurrentCommand(system)); }
+int CommandPort(const System& system) { return CurrentEntry(system).port; }
 ReceiveText& CommandText(System& system) { return system.script.receive[CommandPort(system)]; }
 
 // A memory named at the cursor, looked up on every execution: its index in
@@ -60,16 +51,10 @@ void CopyArgumentRest(System& system) {
 
 uint8_t* StringMemory(System& system, uint8_t memory) { return system.script.memories.strings[memory]; }
 
-MatchMode MatchModeOf(uint8_t code) {
-  bool wildcard = code == command::WWAITW || code == command::WWAITWB || code == command::WIFW ||
-                  code == command::WIFWB;
-  return wildcard ? MatchMode::kWildcard : MatchMode::kExact;
-}
-
 bool PatternFound(System& system, unsigned start = 0) {
   const ReceiveText& text = CommandText(system);
   if (ReceivedEmpty(text)) return false;
-  return MatchPattern(system.script.buffers.token, ReceivedText(text), start, MatchModeOf(CurrentCommand(system)));
+  return MatchPattern(system.script.buffers.token, ReceivedText(text), start, CurrentEntry(system).match);
 }
 
 // The wait's search of this turn: from where text appended since the last

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script_fixture.h"
+#include "script/script_fixture.h"
 
 namespace peliotre::testing {
 
@@ -101,5 +101,21 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 inline const char* ModeName(LoadMode mode) {
   return mode == LoadMode::kQuietChecked ? "checked" : "unchecked";
 }
+
+// --- Malformed arguments of either memory family ---------------------------
+
+// A line that the check pass refuses and that stops the program when run
+// without the check, both with the command's message.
+struct MemoryErrorCase {
+  const char* name;
+  std::string line;
+  const char* keyword;
+  const char* also_shown;  // a further message, or ""
+};
+inline std::ostream& operator<<(std::ostream& out, const MemoryErrorCase& c) { return out << c.name; }
+
+// One suite for both families: each family's test file instantiates it with
+// its own cases; the test itself is in memory_program_fixture.cpp.
+class MemoryErrors : public MemoryProgramTest, public ::testing::WithParamInterface<MemoryErrorCase> {};
 
 }  // namespace peliotre::testing

@@ -111,32 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, IfmConditions, ::testing::ValuesIn(kCondition
 
 // --- Malformed arguments ---------------------------------------------------
 
-struct ErrorCase {
-  const char* name;
-  std::string line;
-  const char* keyword;
-  const char* also_shown;  // a further message, or ""
-};
-
-class NumericErrors : public MemoryProgramTest, public ::testing::WithParamInterface<ErrorCase> {};
-
-// The check pass refuses the line with the command's message; run without
-// the check the command stops the program the same way.
-TEST_P(NumericErrors, StopWithTheCommandsMessage) {
-  const ErrorCase& c = GetParam();
-  std::string mistake = std::string("\x1b[41m") + c.keyword + "mistake is found in the command\r\n";
-  EXPECT_FALSE(Execute({c.line}, LoadMode::kQuietChecked));
-  EXPECT_NE(messages.find(mistake), std::string::npos) << messages;
-  EXPECT_NE(messages.find("00010\r\n"), std::string::npos) << "the failing line's index: " << messages;
-  EXPECT_NE(messages.find(c.also_shown), std::string::npos) << messages;
-  EXPECT_FALSE(running());
-
-  EXPECT_FALSE(Execute({c.line}, LoadMode::kQuietUnchecked));
-  EXPECT_NE(messages.find(mistake + "\x1b[m\x1b[41m error!! \r\n"), std::string::npos) << messages;
-  EXPECT_FALSE(running());
-}
-
-const ErrorCase kErrorCases[] = {
+const MemoryErrorCase kErrorCases[] = {
     {"EmptyArgument", "SETM \"\"", "SETM", ""},
     {"NoComma", "SETM \"AAA\"", "SETM", ""},
     {"EmptySecondOperand", "ADDM \"AAA,\"", "ADDM", ""},
@@ -167,8 +142,7 @@ const ErrorCase kErrorCases[] = {
     {"LookedUpNameStartingWithAControlByte", "MEMOR \"\x05QQ,#1\"", "MEMOR", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Commands, NumericErrors, ::testing::ValuesIn(kErrorCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(NumericMemories, MemoryErrors, ::testing::ValuesIn(kErrorCases), CaseName());
 
 // A name whose first byte is a control byte never reaches outside the
 // memories, even when declared that way and run without the check.

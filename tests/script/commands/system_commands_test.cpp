@@ -9,7 +9,7 @@
 #include "platform/serial_device.h"
 #include "screen/display.h"
 #include "screen/video.h"
-#include "script_fixture.h"
+#include "script/script_fixture.h"
 #include "serial/uart.h"
 
 namespace peliotre::testing {

@@ -297,35 +297,10 @@ TEST_F(MemoryProgramTest, PositionedWritesStayInsideTheString) {
 
 // --- Malformed arguments ---------------------------------------------------
 
-struct ErrorCase {
-  const char* name;
-  std::string line;
-  const char* keyword;
-  const char* also_shown;  // a further message, or ""
-};
-
-class StringErrors : public MemoryProgramTest, public ::testing::WithParamInterface<ErrorCase> {};
-
-// The check pass refuses the line with the command's message; run without
-// the check the command stops the program the same way.
-TEST_P(StringErrors, StopWithTheCommandsMessage) {
-  const ErrorCase& c = GetParam();
-  std::string mistake = std::string("\x1b[41m") + c.keyword + "mistake is found in the command\r\n";
-  EXPECT_FALSE(Execute({c.line}, LoadMode::kQuietChecked));
-  EXPECT_NE(messages.find(mistake), std::string::npos) << messages;
-  EXPECT_NE(messages.find("00010\r\n"), std::string::npos) << "the failing line's index: " << messages;
-  EXPECT_NE(messages.find(c.also_shown), std::string::npos) << messages;
-  EXPECT_FALSE(running());
-
-  EXPECT_FALSE(Execute({c.line}, LoadMode::kQuietUnchecked));
-  EXPECT_NE(messages.find(mistake + "\x1b[m\x1b[41m error!! \r\n"), std::string::npos) << messages;
-  EXPECT_FALSE(running());
-}
-
 const char kFigure[] = "\x1b[41mfigure is improper\r\n";
 const char kNope[] = "\x1b[31mNOPE\r\n";
 
-const ErrorCase kErrorCases[] = {
+const MemoryErrorCase kErrorCases[] = {
     {"MovwmOnlyTheTarget", "MOVWM \"WM1\"", "MOVWM", ""},
     {"MovwmLiteralWithoutClosingApostrophe", "MOVWM \"WM1,,'abc,,\"", "MOVWM", ""},
     {"MovwmLiteralNotFollowedByAComma", "MOVWM \"WM1,,'abc'x,,\"", "MOVWM", ""},
@@ -380,7 +355,7 @@ const ErrorCase kErrorCases[] = {
     {"ForgedReferenceToAStringMemory", "LENWM \"AAA,\x05\x01\x7fxx\"", "LENWM", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Commands, StringErrors, ::testing::ValuesIn(kErrorCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(StringMemories, MemoryErrors, ::testing::ValuesIn(kErrorCases), CaseName());
 
 // --- The checker tool and the examples ---------------------------------
 
@@ -415,8 +390,9 @@ TEST_F(StringCheckTool, RefusesUndeclaredMemoriesLargeNumbersAndMalformedArgumen
 }
 
 std::string ReadExample(const std::string& name) {
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / name,
-                     std::ios::binary);
+  // The examples folder stands beside tests/, three folders above this file's.
+  std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  std::ifstream file(root / "examples" / name, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();

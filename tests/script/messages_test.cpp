@@ -1,3 +1,5 @@
+// The script's messages on the screen: the loader's reading window and the
+// command mistake.
 #include <gtest/gtest.h>
 
 #include "screen/video.h"
@@ -67,26 +69,6 @@ TEST(ReadingWindow, CommandMistakeStandsInRedReverseAtColumnFive) {
   EXPECT_EQ(Row(*sys, 20).substr(5, 37), "RETURNmistake is found in the command");
   EXPECT_EQ(sys->screen.cells.Read(20, 5).attribute, 0x40) << "red reverse";
   EXPECT_EQ(Row(*sys, 21).substr(0, 10), " error!!  ");
-}
-
-}  // namespace
-}  // namespace peliotre::testing
-
-namespace peliotre::testing {
-namespace {
-
-TEST(StartupProgram, StartsWithoutPauseAndAMissingFileShowsNothing) {
-  TestSystem sys;
-  std::string before = Row(*sys, 1);
-  EXPECT_FALSE(LoadStartupProgram(*sys, "AUTOEXEC.PRG"));
-  EXPECT_EQ(Row(*sys, 1), before);
-  sys.host.directory.Write("autoexec.prg", "LABEL \"AAA\"\r\nEND \"0\"\r\n");
-  uint64_t start = sys.host.clock.TotalMicros();
-  ASSERT_TRUE(LoadStartupProgram(*sys, "AUTOEXEC.PRG"));
-  EXPECT_TRUE(sys->options.program_running);
-  EXPECT_LT(sys.host.clock.TotalMicros() - start, 100'000u) << "only a menu start pauses to let the messages be read";
-  EXPECT_EQ(Row(*sys, 1), before) << "the screen under the window is back";
-  EXPECT_EQ(sys->script.loader.mode, LoadMode::kNormal);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "screen/video.h"
 #include "script/command_table.h"
-#include "script_fixture.h"
+#include "script/script_fixture.h"
 
 namespace peliotre::testing {
 

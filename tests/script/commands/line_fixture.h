@@ -7,7 +7,7 @@
 
 #include "core/main_loop.h"
 #include "platform/serial_device.h"
-#include "script_fixture.h"
+#include "script/script_fixture.h"
 #include "serial/uart.h"
 
 namespace peliotre::testing {
