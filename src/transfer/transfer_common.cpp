@@ -25,7 +25,6 @@ constexpr uint8_t kLabelColumn = 45;
 // The state row's value: behind its 11-character label.
 constexpr uint8_t kStateColumn = 56;
 constexpr uint8_t kSizeColumn = 62;
-constexpr uint16_t kListenKeep = 1024;
 
 // A panel value in decimal.
 struct PanelNumber {
@@ -160,7 +159,7 @@ void TransferRoomWait(System& system) {
 }
 
 void ListenToLine(System& system, uint8_t seconds, bool show) {
-  static char kept[kListenKeep + 1];
+  char* kept = system.transfer.listened;
   uint16_t count = 0;
   SecondCounter& timer = system.transfer.timer;
   timer.last_seconds = system.platform.clock.TimeOfDay().second;

@@ -50,6 +50,9 @@ inline constexpr uint8_t kSizeTextCapacity = 10;  // 1 to 10 decimal digits
 inline constexpr uint8_t kDateTextCapacity = 12;  // 1 to 12 octal digits
 inline constexpr uint8_t kStateTextCapacity = 25;
 
+// What the line said after a failed transfer, kept to be shown.
+inline constexpr uint16_t kListenKeep = 1024;
+
 struct TransferState {
   bool receive_running = false;  // BackgroundDownload
   bool send_running = false;     // BackgroundUpload is send.phase; this says a send runs
@@ -92,6 +95,7 @@ struct TransferState {
 
   // A receive or a send runs: COM1 belongs to the transfer.
   bool Runs() const { return receive_running || send_running; }
+  char listened[kListenKeep + 1] = "";  // ListenToLine's text
 };
 
 }  // namespace peliotre
