@@ -50,7 +50,7 @@ inline constexpr uint8_t kSizeTextCapacity = 10;  // 1 to 10 decimal digits
 inline constexpr uint8_t kDateTextCapacity = 12;  // 1 to 12 octal digits
 inline constexpr uint8_t kStateTextCapacity = 25;
 
-// What the line said after a failed transfer, kept to be shown.
+// What the line said while a transfer listened to it, kept to be shown.
 inline constexpr uint16_t kListenKeep = 1024;
 
 struct TransferState {
