@@ -114,6 +114,20 @@ TEST(Ed12Reader, KeepsTwelveLinesOfAtMost58PrintableCharacters) {
   EXPECT_STREQ(text.lines[11], "line12");
 }
 
+// The twelve lines as the 12-line editor saves them (CR LF each, the rest of
+// a longer older file after them) read back as twelve lines.
+TEST(StartupFiles, Ed12AsTheEditorSavesItReadsBackAsTwelveLines) {
+  testing::TestSystem system;
+  std::string saved = "first\r\n\r\nthird \\r\r\n";
+  for (int i = 3; i < 12; ++i) saved += "\r\n";
+  saved += std::string(900, 'q');
+  system.host.directory.Write("ED12", saved);
+  ReadStartupFiles(*system, nullptr);
+  EXPECT_EQ(std::string(system->twelve_lines.lines[0]), "first");
+  EXPECT_EQ(std::string(system->twelve_lines.lines[2]), "third \\r");
+  EXPECT_EQ(std::string(system->twelve_lines.lines[11]), "");
+}
+
 TEST(StartupFiles, ReadFromTheCurrentDirectoryAndSkippedWhenMissing) {
   testing::TestSystem system;
   ReadStartupFiles(*system, nullptr);  // neither file exists: nothing changes
