@@ -14,7 +14,6 @@
 namespace peliotre::testing {
 namespace {
 
-constexpr uint8_t kF9 = scan::kF1 + 8;
 
 class SendEditorTest : public ::testing::Test, public SerialFixture {
  public:
