@@ -110,7 +110,8 @@ struct SerialPort {
   std::atomic<LineNotice> notice{LineNotice::kNone};
   char absent_reason[96] = "";
 
-  // The handler's own state (I/O thread only).
+  // The handler's own state (whoever holds the service lock: the I/O thread,
+  // or the main loop handing bytes to the device itself).
   alignas(64) InterruptEnable interrupt_enable = InterruptEnable::kNone;
   uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
   uint16_t fifo_count = 0;
