@@ -236,6 +236,7 @@ int RunHostSession(const CommandLine& line) {
     }
     screen->drawing = true;
     screen->renderer.SetStatusSource(ComposeStatusLine, system.get());
+    screen->renderer.AddTerminfoKeys(host_keyboard);
   }
   system->present = Present;
   system->hand_terminal = HandTerminal;

@@ -8,24 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace peliotre {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr auto kLoneEscapeTimeoutMs = 40;
-
-struct ExtraSequence {
-  std::string sequence;
-  uint16_t key;
-};
-
-std::vector<ExtraSequence>& ExtraSequences() {
-  static std::vector<ExtraSequence> table;
-  return table;
-}
 
 // Alt+letter scan codes of the PC keyboard, indexed by letter.
 constexpr uint8_t kAltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -82,9 +70,44 @@ uint16_t LetterKey(uint8_t final_byte) {
   }
 }
 
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+}  // namespace
+
+bool KeySequences::Add(const char* sequence, uint16_t key) {
+  if (!sequence || sequence[0] != kEsc || count_ == kCapacity) return false;
+  size_t length = std::strlen(sequence);
+  if (length >= static_cast<size_t>(kKeySequenceRoom)) return false;
+  Entry& entry = entries_[count_++];
+  std::memcpy(entry.bytes, sequence, length);
+  entry.length = static_cast<int>(length);
+  entry.key = key;
+  return true;
+}
+
+bool KeySequences::Find(const uint8_t* bytes, int length, uint16_t* key) const {
+  for (int i = 0; i < count_; ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.length != length || std::memcmp(entry.bytes, bytes, static_cast<size_t>(length)) != 0) continue;
+    *key = entry.key;
+    return true;
+  }
+  return false;
+}
+
+KeySequenceDecoder::~KeySequenceDecoder() {
+  if (converter_ && converter_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(converter_));
+}
+
 // UTF-8 typed on the host terminal becomes the Shift-JIS bytes the line expects.
-int Utf8ToShiftJis(const uint8_t* utf8, int length, uint8_t* out, int room) {
-  static iconv_t converter = iconv_open("CP932", "UTF-8");
+int KeySequenceDecoder::ToShiftJis(const uint8_t* utf8, int length, uint8_t* out, int room) {
+  if (!converter_) converter_ = iconv_open("CP932", "UTF-8");
+  iconv_t converter = static_cast<iconv_t>(converter_);
   if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
   char in_copy[8];
   std::memcpy(in_copy, utf8, static_cast<size_t>(length));
@@ -97,31 +120,13 @@ int Utf8ToShiftJis(const uint8_t* utf8, int length, uint8_t* out, int room) {
   return room - static_cast<int>(out_left);
 }
 
-int Utf8Length(uint8_t lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
-}  // namespace
-
-void KeySequenceDecoder::AddSequence(const char* sequence, uint16_t key) {
-  if (sequence && sequence[0] == kEsc && std::strlen(sequence) < sizeof(buffer_))
-    ExtraSequences().push_back({sequence, key});
-}
-
 // Decodes the bytes held so far. complete: the buffer forms a whole unit.
 bool KeySequenceDecoder::Decode(uint16_t* key, bool* complete) const {
   *key = 0;
   *complete = false;
-  std::string held(reinterpret_cast<const char*>(buffer_), static_cast<size_t>(length_));
-  for (const auto& extra : ExtraSequences()) {
-    if (extra.sequence == held) {
-      *key = extra.key;
-      *complete = true;
-      return true;
-    }
+  if (extra_ && extra_->Find(buffer_, length_, key)) {
+    *complete = true;
+    return true;
   }
   if (length_ < 2) return false;
   uint8_t second = buffer_[1];
@@ -176,7 +181,7 @@ bool KeySequenceDecoder::Feed(uint8_t byte, uint16_t* key) {
     buffer_[length_++] = byte;
     if (length_ < Utf8Length(buffer_[0])) return false;
     uint8_t sjis[4];
-    int count = Utf8ToShiftJis(buffer_, length_, sjis, sizeof sjis);
+    int count = ToShiftJis(buffer_, length_, sjis, sizeof sjis);
     length_ = 0;
     if (count == 0) return false;
     // A double-byte character is two keystrokes; the second waits in the buffer.
@@ -284,7 +289,7 @@ uint16_t HostKeyboard::ReadKey() {
 }
 
 void HostKeyboard::Run() {
-  KeySequenceDecoder decoder;
+  KeySequenceDecoder decoder(&extra_sequences_);
   while (running_.load()) {
     bool paused = paused_.load();
     paused_ack_.store(paused);

@@ -39,11 +39,41 @@ class Keyboard {
   virtual uint16_t ReadKey() = 0;
 };
 
+// The most bytes a decoder holds of one sequence.
+inline constexpr int kKeySequenceRoom = 16;
+
+// Key sequences beyond the built-in ones (terminfo's for the terminal), which
+// a decoder tries first.
+class KeySequences {
+ public:
+  // false: the sequence does not start with ESC, does not fit a decoder, or
+  // the table is full.
+  bool Add(const char* sequence, uint16_t key);
+  // Whether the bytes are one whole sequence of the table, and its key.
+  bool Find(const uint8_t* bytes, int length, uint16_t* key) const;
+
+ private:
+  static constexpr int kCapacity = 32;  // terminfo names 22 keys
+  struct Entry {
+    uint8_t bytes[kKeySequenceRoom];
+    int length;
+    uint16_t key;
+  };
+  Entry entries_[kCapacity]{};
+  int count_ = 0;
+};
+
 // Turns the bytes a terminal sends (xterm, VT, Linux console, tmux) into BIOS
 // keystrokes. Fed byte by byte; a lone ESC is told from a sequence by the
 // caller's timeout (Flush).
 class KeySequenceDecoder {
  public:
+  // extra: tried before the built-in table; it must outlive the decoder.
+  explicit KeySequenceDecoder(const KeySequences* extra = nullptr) : extra_(extra) {}
+  ~KeySequenceDecoder();
+  KeySequenceDecoder(const KeySequenceDecoder&) = delete;
+  KeySequenceDecoder& operator=(const KeySequenceDecoder&) = delete;
+
   // Returns true and sets *key when a keystroke is complete.
   bool Feed(uint8_t byte, uint16_t* key);
   // No further byte came soon enough: a pending ESC is a keystroke of its own.
@@ -51,14 +81,17 @@ class KeySequenceDecoder {
   bool Pending() const { return length_ > 0 && owed_ == 0; }
   // The further bytes of a double-byte character typed as one key.
   bool TakeOwed(uint16_t* key);
-  // Extra sequences from terminfo, tried before the built-in table.
-  static void AddSequence(const char* sequence, uint16_t key);
 
  private:
   bool Decode(uint16_t* key, bool* complete) const;
-  uint8_t buffer_[16]{};
+  int ToShiftJis(const uint8_t* utf8, int length, uint8_t* out, int room);
+  const KeySequences* extra_;
+  uint8_t buffer_[kKeySequenceRoom]{};
   int length_ = 0;
   int owed_ = 0;
+  // The iconv converter from UTF-8 to Shift-JIS, opened at the first
+  // character that needs it; nullptr until then.
+  void* converter_ = nullptr;
 };
 
 // The keyboard of the host terminal (or of stdin when headless): a reader
@@ -76,6 +109,9 @@ class HostKeyboard final : public Keyboard {
   uint16_t ReadKey() override;
   // Readable whenever a key was queued; the main loop polls it when idle.
   int WakeFd() const { return wake_fd_; }
+  // A sequence of the terminal's own for a key (see KeySequences::Add).
+  // Before Start: the reader thread reads the table without a lock.
+  bool AddSequence(const char* sequence, uint16_t key) { return extra_sequences_.Add(sequence, key); }
   // Stops reading while a child program owns the terminal.
   void Pause();
   void Resume();
@@ -86,6 +122,7 @@ class HostKeyboard final : public Keyboard {
   void Push(uint16_t key);
   static constexpr unsigned kQueueSize = 256;
   int fd_;
+  KeySequences extra_sequences_;
   int wake_fd_ = -1;
   int stop_fd_ = -1;
   std::thread thread_;

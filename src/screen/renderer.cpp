@@ -38,10 +38,7 @@ struct KeyName {
 };
 
 // The keys whose terminfo sequences reach the keyboard decoder.
-void RegisterTerminfoKeys() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+void RegisterTerminfoKeys(HostKeyboard& keyboard) {
   static const KeyName kKeys[] = {
       {"kf1", KeyWord(scan::kF1, 0)},          {"kf2", KeyWord(scan::kF1 + 1, 0)},
       {"kf3", KeyWord(scan::kF1 + 2, 0)},      {"kf4", KeyWord(scan::kF1 + 3, 0)},
@@ -57,7 +54,7 @@ void RegisterTerminfoKeys() {
   };
   for (const KeyName& name : kKeys) {
     char* sequence = tigetstr(name.capability);
-    if (sequence && sequence != reinterpret_cast<char*>(-1)) KeySequenceDecoder::AddSequence(sequence, name.key);
+    if (sequence && sequence != reinterpret_cast<char*>(-1)) keyboard.AddSequence(sequence, name.key);
   }
 }
 
@@ -145,7 +142,6 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   doupdate();
   cursor_style_ = TerminfoString("Ss");
   cursor_reset_ = TerminfoString("Se");
-  RegisterTerminfoKeys();
   open_ = true;
   suspended_ = false;
   shape_known_ = false;
@@ -153,6 +149,10 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   size_changed.store(false);
   CheckSize();
   return true;
+}
+
+void TerminalRenderer::AddTerminfoKeys(HostKeyboard& keyboard) const {
+  if (open_) RegisterTerminfoKeys(keyboard);
 }
 
 void TerminalRenderer::Close() {

@@ -12,6 +12,8 @@ struct screen;  // ncurses' SCREEN
 
 namespace peliotre {
 
+class HostKeyboard;
+
 class TerminalRenderer {
  public:
   TerminalRenderer() = default;
@@ -20,8 +22,7 @@ class TerminalRenderer {
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
   // Takes the terminal on stdin/stdout: raw mode, no echo, no signals from
-  // keys, and the terminfo key sequences for the keyboard decoder. false when
-  // there is no terminal.
+  // keys. false when there is no terminal.
   bool Open();
   // The same on a given terminal (tools and benchmarks drive a pty).
   bool Open(int input_fd, int output_fd);
@@ -43,6 +44,10 @@ class TerminalRenderer {
   // the source says; it is asked at most once a frame.
   void SetStatusSource(StatusSource source, void* context);
   bool has_status_row() const { return status_row_; }
+
+  // The open terminal's terminfo sequences of the PC's keys, for the keyboard
+  // that reads it (before it starts).
+  void AddTerminfoKeys(HostKeyboard& keyboard) const;
 
   bool is_open() const { return open_; }
   // The terminal is smaller than 80x25 and shows a notice instead.

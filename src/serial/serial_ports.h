@@ -38,11 +38,26 @@ inline constexpr uint8_t kRunning = kDtr | kRts | kOut2;  // 0Bh
 inline constexpr uint8_t kThrottled = kDtr | kOut2;       // 09h: RTS dropped
 }  // namespace modem_control
 
+// The flow control the handler runs, from the line settings.
+enum class FlowMode : uint8_t { kNone = 0, kXonXoff = 1, kRtsCts = 2 };
+
+// What the transmitter found at its last service.
+enum class TransmitterState : uint8_t {
+  kSentOrIdle = 0,  // it took a byte, or had none to take
+  kBusy = 1,        // the device or the FIFO is full
+  kCtsLow = 2,      // the peer holds CTS down
+};
+
+// The UART's interrupt-enable register as the handler leaves it after an
+// interrupt: 01h received data only, 03h the transmitter too (it wants to
+// come back at once), 00h nothing (the port stopped).
+enum class InterruptEnable : uint8_t { kNone = 0x00, kReceive = 0x01, kReceiveAndTransmit = 0x03 };
+
 // Fields written by the I/O thread, by the main loop, and by both lie on
 // separate cache lines, so that a stream of bytes does not make the two
 // threads fight over one line.
 struct SerialChannel {
-  std::atomic<uint8_t> flow_mode{0};  // 0 none, 1 XON/XOFF, 2 RTS/CTS
+  std::atomic<FlowMode> flow_mode{FlowMode::kNone};
   std::atomic<bool> send_xon_pending{false};
   std::atomic<bool> send_xoff_pending{false};
   std::atomic<bool> receive_throttled{false};
@@ -67,7 +82,7 @@ struct SerialPort {
   LineSettings applied;  // what the device was last programmed with
   bool present = false;  // a device was opened at install (base address not 0)
   alignas(64) std::atomic<bool> stopped{false};
-  std::atomic<uint8_t> transmitter_state{0};  // 0 sent or idle, 1 busy, 2 CTS low
+  std::atomic<TransmitterState> transmitter_state{TransmitterState::kSentOrIdle};
   bool overflow_wait_off = false;
   uint8_t last_received = 0;
 
@@ -78,7 +93,9 @@ struct SerialPort {
   bool served_by_caller = false;  // in-memory lines: no I/O thread, tests pump
   std::atomic<uint16_t>* status_word = nullptr;
   uint16_t stopped_bit = 0;
-  std::mutex service_lock;  // the handler runs with it; clear and apply take it
+  // Held for each handler round, and by the main loop while it changes what a
+  // round reads (rings, flow state, settings, modem lines); docs/serial.md.
+  std::mutex service_lock;
   std::thread io_thread;
   std::atomic<bool> running{false};
   int wake_fd = -1;      // the main loop's hand-over to the thread
@@ -93,8 +110,9 @@ struct SerialPort {
   std::atomic<LineNotice> notice{LineNotice::kNone};
   char absent_reason[96] = "";
 
-  // The handler's own state (I/O thread only).
-  alignas(64) uint8_t interrupt_enable = 0;
+  // The handler's own state (whoever holds the service lock: the I/O thread,
+  // or the main loop handing bytes to the device itself).
+  alignas(64) InterruptEnable interrupt_enable = InterruptEnable::kNone;
   uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
   uint16_t fifo_count = 0;
 };
@@ -117,8 +135,6 @@ struct SerialPorts {
   ~SerialPorts();  // stops the I/O threads still running
 
   SerialPort port[2];
-  // TransferIo: the caller of COM1's get and send is the background transfer.
-  bool transfer_io = false;
   uint8_t logging_byte = 0;  // the byte being logged
   ReceiveHandOffs hand_offs;
 };

@@ -18,12 +18,7 @@ void Show(System& system, uint8_t byte) {
 
 void SendToCurrentPort(System& system, uint8_t byte) {
   uint8_t current = system.options.current_port;
-  if (current != 1) {
-    bool transfer_io = system.serial.transfer_io;
-    system.serial.transfer_io = false;
-    SendByte(system, 0, byte);
-    system.serial.transfer_io = transfer_io;
-  }
+  if (current != 1) SendByte(system, 0, byte);
   if (current != 0) SendByte(system, 1, byte);
 }
 
@@ -45,12 +40,7 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   const ReceiveHandOffs& hand_offs = serial.hand_offs;
 
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
-  if (options.repeat_on) {
-    bool transfer_io = serial.transfer_io;
-    serial.transfer_io = false;
-    SendByte(system, other, byte);
-    serial.transfer_io = transfer_io;
-  }
+  if (options.repeat_on) SendByte(system, other, byte);
 
   serial.port[port].last_received = byte;
   serial.logging_byte = byte;
@@ -67,10 +57,7 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
 bool ProcessReceive(System& system, int port) {
   port &= 1;
   SerialPorts& serial = system.serial;
-  bool transfer_io = serial.transfer_io;
-  serial.transfer_io = false;
   uint16_t got = GetByte(system, port);
-  serial.transfer_io = transfer_io;
   if (got == kNoByte) {
     if (system.options.program_running && serial.hand_offs.program_idle) serial.hand_offs.program_idle(system, port);
     return false;
@@ -92,12 +79,8 @@ void ProcessReceiveRun(System& system, int run) {
   if (run > kMaxRun) run = kMaxRun;
   uint8_t bytes[2][kMaxRun];
   size_t taken[2] = {0, 0};
-  SerialPorts& serial = system.serial;
-  bool transfer_io = serial.transfer_io;
-  serial.transfer_io = false;
   for (int port = 0; port < 2; ++port)
     if (select != port + 1) taken[port] = GetBytes(system, port, bytes[port], static_cast<size_t>(run));
-  serial.transfer_io = transfer_io;
   for (size_t i = 0; i < taken[0] || i < taken[1]; ++i) {
     if (i < taken[0]) HandleReceivedByte(system, 0, bytes[0][i]);
     if (i < taken[1]) HandleReceivedByte(system, 1, bytes[1][i]);

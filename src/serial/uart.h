@@ -1,5 +1,7 @@
 #pragma once
 // The UART driver of COM1 and COM2. Ports are numbered 0 (COM1) and 1 (COM2).
+// uart.cpp holds the port calls, uart_handler.cpp the handler and the I/O
+// thread, port_devices.cpp the choice, opening and closing of devices.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +13,10 @@ struct System;
 class MemoryDevice;
 
 inline constexpr uint16_t kNoByte = 0xFFFF;
+
+// Who takes COM1's bytes or sends on it. While a background transfer runs,
+// COM1 belongs to the transfer: the terminal's calls find it closed.
+enum class Caller : uint8_t { kTerminal, kTransfer };
 
 // The device of a port, before InstallPorts: a tty path, "loopback" or
 // "none". Without a call, $PELIOTRE_COM1 / $PELIOTRE_COM2, else /dev/ttyS0
@@ -50,11 +56,11 @@ void AllowTransmit(System& system, int port);
 void RestartPort(System& system, int port);
 
 // The next received byte, or kNoByte. On COM1 nothing arrives while a
-// background transfer runs unless the caller is the transfer (TransferIo).
-uint16_t GetByte(System& system, int port);
+// background transfer runs unless the caller is the transfer.
+uint16_t GetByte(System& system, int port, Caller caller = Caller::kTerminal);
 // Up to size received bytes at once, as that many GetByte calls would take
 // them; the count taken (0 where GetByte gives kNoByte).
-size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size);
+size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size, Caller caller = Caller::kTerminal);
 // Appends to the transmit ring; a full ring loses the byte.
 void PutByte(System& system, int port, uint8_t byte);
 // Appends as many of the bytes as the ring has room for, with one hand-over
@@ -69,8 +75,9 @@ void HandOverQueued(System& system, int port);
 // wakes the main loop once there is room again, so that the loop may sleep
 // in the meantime without leaving the line idle.
 void WakeOnTransmitRoom(System& system, int port);
-// The paced send used by everyone (COM1 honours TransferIo as GetByte does).
-void SendByte(System& system, int port, uint8_t byte);
+// The paced send used by everyone; on COM1 during a transfer only the
+// transfer's own bytes go out, as GetByte takes only its own.
+void SendByte(System& system, int port, uint8_t byte, Caller caller = Caller::kTerminal);
 void Kick(System& system, int port);
 
 // Programs the line from the settings and clears the stopped state; the

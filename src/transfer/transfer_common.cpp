@@ -123,18 +123,9 @@ void RestoreTransferLine(System& system) {
   ApplySettings(system, 0, t.saved_line);
 }
 
-uint16_t TransferGetByte(System& system) {
-  system.serial.transfer_io = true;
-  uint16_t byte = GetByte(system, 0);
-  system.serial.transfer_io = false;
-  return byte;
-}
+uint16_t TransferGetByte(System& system) { return GetByte(system, 0, Caller::kTransfer); }
 
-void TransferSendByte(System& system, uint8_t byte) {
-  system.serial.transfer_io = true;
-  SendByte(system, 0, byte);
-  system.serial.transfer_io = false;
-}
+void TransferSendByte(System& system, uint8_t byte) { SendByte(system, 0, byte, Caller::kTransfer); }
 
 void TransferAnswer(System& system, uint8_t byte) {
   SerialPort& com1 = system.serial.port[0];

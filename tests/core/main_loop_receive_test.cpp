@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "serial/terminal_mode.h"
 #include "serial/serial_fixture.h"
+#include "serial/terminal_mode.h"
 #include "ui/modal_wait.h"
 
 namespace peliotre::testing {

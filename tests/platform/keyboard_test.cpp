@@ -12,8 +12,8 @@
 namespace peliotre {
 namespace {
 
-std::vector<uint16_t> Decode(const std::string& bytes, bool flush = true) {
-  KeySequenceDecoder decoder;
+std::vector<uint16_t> Decode(const std::string& bytes, bool flush = true, const KeySequences* extra = nullptr) {
+  KeySequenceDecoder decoder(extra);
   std::vector<uint16_t> keys;
   uint16_t key;
   for (char c : bytes) {
@@ -100,6 +100,44 @@ TEST(KeySequenceDecoder, ACutUtf8CharacterLosesNoFollowingKey) {
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }
 
+// A terminal's own sequences (terminfo's) are tried first, and only by the
+// decoders given their table.
+TEST(KeySequences, TheTerminalsOwnSequencesComeFirst) {
+  KeySequences extra;
+  ASSERT_TRUE(extra.Add("\x1bOw", KeyWord(scan::kHome, 0)));  // unknown to the built-in table
+  ASSERT_TRUE(extra.Add("\x1b[2~", KeyWord(scan::kF12, 0)));  // built in as Insert
+  struct Case {
+    const char* bytes;
+    std::vector<uint16_t> with_table;
+    std::vector<uint16_t> without;
+  };
+  const Case cases[] = {
+      {"\x1bOw", {KeyWord(scan::kHome, 0)}, {}},
+      {"\x1b[2~", {KeyWord(scan::kF12, 0)}, {KeyWord(scan::kInsert, 0)}},
+      {"\x1b[A", {KeyWord(scan::kUp, 0)}, {KeyWord(scan::kUp, 0)}},
+      {"\x1bOwa", {KeyWord(scan::kHome, 0), KeyWord(0, 'a')}, {KeyWord(0, 'a')}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, true, &extra), c.with_table) << c.bytes + 1;
+    EXPECT_EQ(Decode(c.bytes), c.without) << c.bytes + 1;
+  }
+}
+
+TEST(KeySequences, TakesOnlyWhatADecoderCanHold) {
+  KeySequences extra;
+  EXPECT_FALSE(extra.Add(nullptr, 1));
+  EXPECT_FALSE(extra.Add("", 1));
+  EXPECT_FALSE(extra.Add("OP", 1));  // no ESC
+  std::string longest = "\x1b[" + std::string(kKeySequenceRoom - 4, '1') + "~";
+  EXPECT_FALSE(extra.Add((longest + "~").c_str(), 1));
+  EXPECT_TRUE(extra.Add(longest.c_str(), KeyWord(scan::kF11, 0)));
+  EXPECT_EQ(Decode(longest, true, &extra), std::vector<uint16_t>{KeyWord(scan::kF11, 0)});
+  int taken = 1;
+  while (extra.Add("\x1b[99~", 1)) ++taken;
+  EXPECT_GE(taken, 22);  // terminfo names 22 keys
+  EXPECT_EQ(Decode(longest, true, &extra), std::vector<uint16_t>{KeyWord(scan::kF11, 0)});
+}
+
 TEST(ScriptedKeyboard, DeliversTypedKeysInOrder) {
   ScriptedKeyboard keyboard;
   keyboard.TypeText("ab");
@@ -124,8 +162,10 @@ class HostKeyboardOnPipe : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     keyboard_ = std::make_unique<HostKeyboard>(fds_[0]);
+    BeforeStart(*keyboard_);
     keyboard_->Start();
   }
+  virtual void BeforeStart(HostKeyboard&) {}
   void TearDown() override {
     keyboard_->Stop();
     close(fds_[0]);
@@ -164,6 +204,19 @@ TEST_F(HostKeyboardOnPipe, WakesThePollAndMarksTheEndOfInput) {
   for (int i = 0; i < 2000 && !keyboard_->AtEndOfInput(); ++i) usleep(1000);
   EXPECT_TRUE(keyboard_->AtEndOfInput());
   EXPECT_FALSE(keyboard_->KeyWaiting());
+}
+
+class HostKeyboardWithTerminfo : public HostKeyboardOnPipe {
+ protected:
+  void BeforeStart(HostKeyboard& keyboard) override {
+    ASSERT_TRUE(keyboard.AddSequence("\x1bOw", KeyWord(scan::kHome, 0)));
+  }
+};
+
+TEST_F(HostKeyboardWithTerminfo, DecodesTheSequencesAddedBeforeItStarted) {
+  Send("\x1bOw\x1b[A");
+  EXPECT_EQ(NextKey(), KeyWord(scan::kHome, 0));
+  EXPECT_EQ(NextKey(), KeyWord(scan::kUp, 0));
 }
 
 TEST_F(HostKeyboardOnPipe, PausedWhileAChildOwnsTheTerminal) {

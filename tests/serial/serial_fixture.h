@@ -3,20 +3,21 @@
 #include <string>
 
 #include "platform/serial_device.h"
+#include "serial/serial_ports.h"
 #include "serial/uart.h"
 #include "support/test_platform.h"
 
 namespace peliotre::testing {
 
-inline LineSettings SettingsWithFlow(uint8_t flow_mode) {
+inline LineSettings SettingsWithFlow(FlowMode flow_mode) {
   LineSettings settings;
-  if (flow_mode == 1) settings.settings |= settings_bit::kXFlow;
-  if (flow_mode == 2) settings.hard_flow = 1;
+  if (flow_mode == FlowMode::kXonXoff) settings.settings |= settings_bit::kXFlow;
+  if (flow_mode == FlowMode::kRtsCts) settings.hard_flow = 1;
   return settings;
 }
 
 struct SerialFixture {
-  explicit SerialFixture(uint8_t flow_mode = 0) {
+  explicit SerialFixture(FlowMode flow_mode = FlowMode::kNone) {
     com1 = &AttachMemoryDevice(*sys, 0);
     com2 = &AttachMemoryDevice(*sys, 1);
     sys->serial.port[0].stored = SettingsWithFlow(flow_mode);

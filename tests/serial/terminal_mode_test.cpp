@@ -98,10 +98,8 @@ TEST(TypedKey, KeySendAndLocalEcho) {
 TEST(TypedKey, Com1SendIsNotTheTransfersOwn) {
   SerialFixture f;
   f.system().transfer.send_running = true;
-  f.system().serial.transfer_io = true;
   HandTypedKey(f.system(), 'k');
   EXPECT_EQ(f.Sent(0), "");
-  EXPECT_TRUE(f.system().serial.transfer_io);
 }
 
 // What the hand-offs saw, in order.

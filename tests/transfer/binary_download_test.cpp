@@ -75,11 +75,11 @@ TEST_F(ReceiveTest, TheLineRunsEightBitsWithoutFlowControlAndIsPutBackAtTheEnd) 
   Start(ProtocolChoice::kXmodemCrc);
   EXPECT_EQ(line().format.data_bits, 8);
   EXPECT_EQ(line().format.parity, 0);
-  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), 0);
+  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), FlowMode::kNone);
   Send(kEot);
   EXPECT_FALSE(running());
   EXPECT_EQ(line().format.data_bits, 7);
-  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), 1);
+  EXPECT_EQ(system().serial.port[0].channel.flow_mode.load(), FlowMode::kXonXoff);
 }
 
 // --- XMODEM blocks ---

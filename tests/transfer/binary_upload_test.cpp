@@ -7,8 +7,8 @@
 
 #include "common/file_slots.h"
 #include "core/options.h"
-#include "transfer/file_date.h"
 #include "transfer/binary_upload_fixture.h"
+#include "transfer/file_date.h"
 
 namespace peliotre {
 namespace {

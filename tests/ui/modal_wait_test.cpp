@@ -2,8 +2,8 @@
 // they wait: without that the message is gone before it was ever shown.
 #include <gtest/gtest.h>
 
-#include "ui/modal_wait.h"
 #include "support/test_platform.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {

@@ -1,0 +1,165 @@
+// The device behind a port: which one it gets (the named path, the
+// environment, the default), the devices it must not get, opening it at
+// install and closing it at uninstall, and how the line settings and the
+// modem lines reach it.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "serial/uart.h"
+#include "serial/uart_internal.h"
+
+namespace peliotre {
+
+namespace {
+
+const char* EnvironmentPath(int port) {
+  const char* env = std::getenv(port == 0 ? "PELIOTRE_COM1" : "PELIOTRE_COM2");
+  return env && *env ? env : nullptr;
+}
+
+// A port that nobody asked for stays closed once the other one was named:
+// opening it would raise its DTR and RTS and may reset what hangs on it.
+const char* DefaultPath(const SerialPorts& serial, int port) {
+  if (const char* env = EnvironmentPath(port)) return env;
+  if (serial.port[port ^ 1].path_named || EnvironmentPath(port ^ 1)) return "none";
+  return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+// Devices that must not become a port, with the reason; nullptr: none.
+// PELIOTRE's own terminal as a port would swallow every key, and one device
+// cannot be both ports.
+const char* RefusalOf(const SerialPorts& serial, int port) {
+  const SerialPort& p = serial.port[port];
+  struct stat device {};
+  if (stat(p.device_path, &device) != 0 || !S_ISCHR(device.st_mode)) return nullptr;
+  if (device.st_rdev == makedev(5, 0)) return "is PELIOTRE's own terminal";  // /dev/tty
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat own {};
+    if (isatty(fd) && fstat(fd, &own) == 0 && own.st_rdev == device.st_rdev) return "is PELIOTRE's own terminal";
+  }
+  const SerialPort& other = serial.port[port ^ 1];
+  struct stat taken {};
+  if (port == 1 && other.present && stat(other.device_path, &taken) == 0 && S_ISCHR(taken.st_mode) &&
+      taken.st_rdev == device.st_rdev)
+    return "already COM1";
+  return nullptr;
+}
+
+void CreateDevice(SerialPorts& serial, SerialPort& p, int port) {
+  if (p.device) return;
+  if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(serial, port));
+  if (std::strcmp(p.device_path, "none") == 0) return;
+  if (std::strcmp(p.device_path, "loopback") == 0) {
+    p.device = std::make_unique<LoopbackDevice>();
+  } else {
+    p.device = std::make_unique<TtyDevice>(p.device_path);
+  }
+}
+
+}  // namespace
+
+LineFormat FormatOf(const LineSettings& settings) {
+  LineFormat format;
+  format.baud = 115200u / DivisorOf(settings.baud_index);
+  format.data_bits = (settings.settings & settings_bit::kDataBits) == settings_bit::kDataBits ? 8 : 7;
+  format.parity = !(settings.settings & settings_bit::kParity) ? 0 : (settings.settings & settings_bit::kEvenParity) ? 2 : 1;
+  format.stop_bits = (settings.settings & settings_bit::kTwoStopBits) ? 2 : 1;
+  return format;
+}
+
+void WriteModemLines(SerialPort& p, uint8_t value) {
+  p.modem_control = value;
+  if (p.device && p.device->IsOpen()) {
+    p.device->SetModemLines(value & modem_control::kDtr, value & modem_control::kRts);
+  }
+}
+
+SerialPorts::~SerialPorts() {
+  for (SerialPort& p : port) StopThread(p);
+}
+
+void ConfigurePortDevice(System& system, int port, const char* path) {
+  SerialPort& p = PortOf(system, port);
+  std::snprintf(p.device_path, sizeof p.device_path, "%s", path ? path : "");
+  p.path_named = p.device_path[0] != '\0';
+  p.device.reset();
+  p.served_by_caller = false;
+}
+
+MemoryDevice& AttachMemoryDevice(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  auto device = std::make_unique<MemoryDevice>();
+  MemoryDevice& line = *device;
+  p.device = std::move(device);
+  std::snprintf(p.device_path, sizeof p.device_path, "memory");
+  p.served_by_caller = true;
+  return line;
+}
+
+void InstallPort(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (p.present) return;
+  p.status_word = &system.options.status_word;
+  p.stopped_bit = port == 0 ? status_bit::kCom1Stopped : status_bit::kCom2Stopped;
+  CreateDevice(system.serial, p, port);
+  p.masked = true;
+  p.device_lost = false;
+  p.fifo_count = 0;
+  p.interrupt_enable = InterruptEnable::kNone;
+  if (!p.device) return;  // "none": no port, nothing to say
+  const char* refusal = p.served_by_caller ? nullptr : RefusalOf(system.serial, port & 1);
+  if (refusal != nullptr || p.device->Open() != 0) {
+    std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", refusal ? refusal : p.device->error_text());
+    p.notice = LineNotice::kAbsent;
+    return;
+  }
+  p.present = true;
+  ClearRings(system, port);
+  ClearFlowState(system, port);
+  AllowTransmit(system, port);
+  if (p.served_by_caller) return;
+  StartIoThread(system, p);
+}
+
+void UninstallPort(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+    WriteModemLines(p, 0);  // DTR, RTS and OUT2 off
+  }
+  StopThread(p);
+  CloseWakeFds(system, p);
+  p.device->Close();
+  p.present = false;
+}
+
+void StopReading(System& system, int port) {
+  SerialPort& p = PortOf(system, port);
+  if (!p.present) return;
+  {
+    std::lock_guard<std::mutex> lock(p.service_lock);
+    p.masked = true;
+  }
+  StopThread(p);
+}
+
+void InstallPorts(System& system) {
+  InstallPort(system, 0);
+  InstallPort(system, 1);
+}
+
+void UninstallPorts(System& system) {
+  UninstallPort(system, 0);
+  UninstallPort(system, 1);
+}
+
+}  // namespace peliotre

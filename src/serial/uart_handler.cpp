@@ -1,0 +1,360 @@
+// The emulated UART of a port and its interrupt handler: one round takes
+// what the device received into the ring and hands the ring to the device;
+// a device that goes away is closed and opened again. Also the main loop's
+// hand-over to the handler and the I/O thread that runs the rounds.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "serial/uart.h"
+#include "serial/uart_internal.h"
+
+namespace peliotre {
+
+namespace {
+
+void Signal(int fd) {
+  if (fd < 0) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  uint64_t value;
+  [[maybe_unused]] ssize_t n = read(fd, &value, sizeof value);
+}
+
+// --- The handler, run with the service lock held. ---
+
+// The most one write hands the device.
+uint16_t FifoLimit(SerialDevice& device) { return std::min(device.TransmitBurst(), kLargestBurst); }
+
+struct Round {
+  SerialPort& port;
+  uint16_t fifo_limit = FifoLimit(*port.device);
+  uint8_t modem_status = 0;
+  bool device_busy = false;
+  // Bytes stored this round; the count is raised once, at the end.
+  uint16_t base_count = 0;
+  uint16_t stored = 0;
+};
+
+// Receive part of one interrupt: the byte is consumed by XON/XOFF or stored.
+void ReceiveStep(Round& r, uint8_t byte) {
+  SerialChannel& ch = r.port.channel;
+  FlowMode mode = ch.flow_mode;
+  if (mode == FlowMode::kXonXoff && (byte == kXoff || byte == kXon)) {
+    ch.transmit_enabled = byte == kXon;
+    return;
+  }
+  // At least what the ring holds: the main loop may have taken some meanwhile.
+  uint16_t count = static_cast<uint16_t>(r.base_count + r.stored);
+  if (count < kReceiveRingSize) {
+    ch.receive_ring[ch.receive_head] = byte;
+    ch.receive_head = static_cast<uint16_t>((ch.receive_head + 1) % kReceiveRingSize);
+    ++r.stored;
+    ++count;
+  }
+  if (count > kThrottleAbove && mode != FlowMode::kNone && !ch.receive_throttled) {
+    // The request to the peer comes first, so that the main loop, once it
+    // sees the throttle, always finds something to undo.
+    if (mode == FlowMode::kXonXoff) ch.send_xoff_pending = true;
+    if (mode == FlowMode::kRtsCts) WriteModemLines(r.port, modem_control::kThrottled);
+    ch.receive_throttled = true;
+  }
+}
+
+// The byte the transmitter takes next, or false when it takes none. Our own
+// XON or XOFF goes out even while the peer holds us: held data must not keep
+// our throttle request back, or two sides that throttle each other would
+// wait for ever.
+bool NextTransmitByte(SerialChannel& ch, uint8_t* byte) {
+  if (ch.send_xon_pending.load(std::memory_order_relaxed) && ch.send_xon_pending.exchange(false)) {
+    *byte = kXon;
+    return true;
+  }
+  if (ch.send_xoff_pending.load(std::memory_order_relaxed) && ch.send_xoff_pending.exchange(false)) {
+    *byte = kXoff;
+    return true;
+  }
+  if (!ch.transmit_enabled || ch.transmit_count == 0) return false;
+  *byte = ch.transmit_ring[ch.transmit_tail];
+  ch.transmit_tail = static_cast<uint16_t>((ch.transmit_tail + 1) % kTransmitRingSize);
+  --ch.transmit_count;
+  return true;
+}
+
+// Transmitter part of one interrupt: at most one byte to the FIFO; the
+// interrupt-enable choice at the end says whether to come back at once.
+void TransmitStep(Round& r) {
+  SerialPort& p = r.port;
+  SerialChannel& ch = p.channel;
+  TransmitterState state = TransmitterState::kSentOrIdle;
+  if (!(r.modem_status & modem_bit::kCts)) {
+    state = TransmitterState::kCtsLow;  // transmission always waits for CTS, whatever the flow mode
+  } else if (r.device_busy || p.fifo_count >= r.fifo_limit) {
+    state = TransmitterState::kBusy;
+  }
+  if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
+  if (state == TransmitterState::kSentOrIdle) {
+    uint8_t byte;
+    bool sends = NextTransmitByte(ch, &byte);
+    // A free transmitter ends the wait even with nothing to send, so that
+    // the next time CTS drops the limit counts from 0; only the peer's XOFF
+    // hold leaves the count as it was.
+    if (sends || ch.transmit_enabled) ch.cts_wait_counter = 0;
+    if (!sends) {
+      p.interrupt_enable = InterruptEnable::kReceive;
+      return;
+    }
+    p.fifo[p.fifo_count++] = byte;
+  }
+  if (ch.transmit_count == 0) {
+    p.interrupt_enable = InterruptEnable::kReceive;
+  } else if (state == TransmitterState::kSentOrIdle) {
+    p.interrupt_enable = InterruptEnable::kReceiveAndTransmit;
+  } else if (++ch.cts_wait_counter > kCtsWaitLimit) {
+    ch.cts_wait_counter = 0;
+    p.stopped = true;
+    if (p.status_word) p.status_word->fetch_or(p.stopped_bit);
+    p.interrupt_enable = InterruptEnable::kNone;
+  } else {
+    p.interrupt_enable =
+        state == TransmitterState::kBusy ? InterruptEnable::kReceiveAndTransmit : InterruptEnable::kReceive;
+  }
+}
+
+// One interrupt of the UART: a received byte (or none), then the transmitter.
+void Interrupt(Round& r, const uint8_t* received) {
+  r.port.interrupt_enable = InterruptEnable::kNone;
+  if (r.port.stopped) return;
+  if (received) ReceiveStep(r, *received);
+  TransmitStep(r);
+}
+
+// Transmitter interrupts while the transmitter wants more and the FIFO has
+// room. Bytes that need no decision (the line free, no XON/XOFF to send, the
+// peer not holding us) move as one copy; the last one of a run goes through
+// the interrupt, which decides what comes after it.
+void TransmitRun(Round& r) {
+  SerialPort& p = r.port;
+  SerialChannel& ch = p.channel;
+  while (p.interrupt_enable == InterruptEnable::kReceiveAndTransmit &&
+         p.transmitter_state == TransmitterState::kSentOrIdle && p.fifo_count < r.fifo_limit) {
+    bool plain = !p.stopped && (r.modem_status & modem_bit::kCts) && !r.device_busy && ch.transmit_enabled &&
+                 !ch.send_xon_pending.load(std::memory_order_relaxed) &&
+                 !ch.send_xoff_pending.load(std::memory_order_relaxed);
+    uint16_t run = std::min<uint16_t>(ch.transmit_count, static_cast<uint16_t>(r.fifo_limit - p.fifo_count));
+    if (plain && run > 1) {
+      --run;
+      for (uint16_t i = 0; i < run; ++i) {
+        p.fifo[p.fifo_count++] = ch.transmit_ring[ch.transmit_tail];
+        ch.transmit_tail = static_cast<uint16_t>((ch.transmit_tail + 1) % kTransmitRingSize);
+      }
+      ch.transmit_count -= run;
+      ch.cts_wait_counter = 0;
+    }
+    Interrupt(r, nullptr);
+  }
+}
+
+void MarkDeviceLost(SerialPort& p) {
+  p.device->Close();
+  p.device_lost = true;
+  p.fifo_count = 0;
+  p.notice = LineNotice::kGone;
+}
+
+bool TryReopen(SerialPort& p) {
+  if (!p.device_lost || !p.device->CanReopen()) return false;
+  if (p.device->Open() != 0) return false;
+  p.device->Configure(FormatOf(p.applied));
+  WriteModemLines(p, p.modem_control);
+  p.device_lost = false;
+  p.notice = LineNotice::kBack;
+  return true;
+}
+
+// Hands the FIFO to the device. false: the device went away.
+bool FlushFifo(SerialPort& p) {
+  if (p.fifo_count == 0) return true;
+  long n = p.device->Write(p.fifo, p.fifo_count);
+  if (n < 0) return false;
+  std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
+  p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
+  return true;
+}
+
+// One round: what the UART received since the last round, each byte an
+// interrupt of its own, then transmitter interrupts while the transmitter
+// wants more and can take it. Returns true when bytes were stored or the
+// port has news for the main loop.
+bool ServiceRound(SerialPort& p, bool hang_up) {
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  if (!p.present || p.masked) return false;
+  SerialDevice& device = *p.device;
+  if (!device.IsOpen() && !TryReopen(p)) return false;
+  bool news = p.notice != LineNotice::kNone;
+  if (p.modem_control_changed.exchange(false)) WriteModemLines(p, p.modem_control);
+  if (p.stopped) return news;
+  if (!FlushFifo(p)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  Round r{p};
+  r.modem_status = device.ModemStatus();
+  r.device_busy = device.OutputBusy();
+
+  uint8_t chunk[kReadChunk];
+  r.base_count = p.channel.receive_count;
+  size_t room = kReceiveRingSize - r.base_count;
+  long n = room > 0 ? device.Read(chunk, std::min(room, kReadChunk)) : 0;
+  if (n < 0 || (hang_up && n == 0)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
+  if (r.stored) p.channel.receive_count += r.stored;
+  if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
+  TransmitRun(r);
+  if (!FlushFifo(p)) {
+    MarkDeviceLost(p);
+    return true;
+  }
+  bool has_room = p.room_wanted.load(std::memory_order_relaxed) && p.channel.transmit_count < kRoomWaitAbove &&
+                  p.room_wanted.exchange(false);
+  return r.stored > 0 || news || has_room;
+}
+
+}  // namespace
+
+void Wake(SerialPort& p) {
+  if (!p.present) return;
+  if (p.served_by_caller) {
+    ServiceRound(p, false);
+  } else {
+    Signal(p.wake_fd);
+  }
+}
+
+namespace {
+
+// A byte the main loop queued goes to the device from the main loop itself
+// when the line can take it and the I/O thread is not in a round: waking the
+// thread for it would cost the typed key a hop. false: the thread is needed
+// (it holds the lock, CTS is low, the device is busy or took only a part).
+bool TransmitNow(SerialPort& p) {
+  std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  SerialDevice& device = *p.device;
+  // Devices without a descriptor are read by the thread only when it is woken.
+  if (!p.present || p.masked || p.stopped || !device.IsOpen() || device.Fd() < 0) return false;
+  if (p.fifo_count != 0 || p.channel.transmit_count == 0) return p.channel.transmit_count == 0 && p.fifo_count == 0;
+  Round r{p};
+  r.modem_status = device.ModemStatus();
+  r.device_busy = device.OutputBusy();
+  if (!(r.modem_status & modem_bit::kCts) || r.device_busy) return false;
+  r.base_count = p.channel.receive_count;
+  Interrupt(r, nullptr);
+  TransmitRun(r);
+  long n = device.Write(p.fifo, p.fifo_count);
+  if (n <= 0) return false;  // the thread retries, or finds the device gone
+  std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
+  p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
+  return p.fifo_count == 0 && p.channel.transmit_count == 0;
+}
+
+}  // namespace
+
+void WakeTransmitter(SerialPort& p) {
+  if (!p.present) return;
+  if (p.served_by_caller || !TransmitNow(p)) Wake(p);
+}
+
+namespace {
+
+int PollTimeout(SerialPort& p, pollfd* device_poll) {
+  SerialDevice& device = *p.device;
+  device_poll->fd = -1;
+  device_poll->events = 0;
+  if (p.masked) return -1;
+  if (!device.IsOpen()) return p.device_lost && device.CanReopen() ? 500 : -1;
+  if (p.stopped) return -1;
+  short events = 0;
+  int timeout = -1;
+  if (p.channel.receive_count < kReceiveRingSize) {
+    events |= POLLIN;
+  } else {
+    p.receive_stalled = true;
+  }
+  if (p.fifo_count > 0) events |= POLLOUT;
+  TransmitterState state = p.transmitter_state;
+  if (p.channel.transmit_count > 0 && state != TransmitterState::kSentOrIdle) {
+    // CTS low: look at the line again soon, as the PC's main loop kicked the
+    // transmitter every turn. Busy: the device drains at the line speed.
+    timeout = 1;
+    p.transmit_requested = true;
+  }
+  if (device.Fd() >= 0) {
+    device_poll->fd = device.Fd();
+    device_poll->events = events;
+  } else if ((events & POLLIN) && device.InputWaiting()) {
+    timeout = 0;
+  }
+  if (p.interrupt_enable == InterruptEnable::kReceiveAndTransmit && state == TransmitterState::kSentOrIdle &&
+      p.fifo_count < FifoLimit(device))
+    timeout = 0;
+  return timeout;
+}
+
+void IoThread(SerialPort* port) {
+  SerialPort& p = *port;
+  while (p.running) {
+    pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
+    int timeout;
+    {
+      // The main loop may hand bytes to the transmitter itself (TransmitNow).
+      std::lock_guard<std::mutex> lock(p.service_lock);
+      timeout = PollTimeout(p, &fds[1]);
+    }
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
+    if (!p.running) break;
+    bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (ServiceRound(p, hang_up)) Signal(p.received_fd);
+  }
+}
+
+}  // namespace
+
+void StartIoThread(System& system, SerialPort& p) {
+  p.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  p.received_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  system.platform.idle.Watch(p.received_fd);
+  p.running = true;
+  p.io_thread = std::thread(IoThread, &p);
+}
+
+void StopThread(SerialPort& p) {
+  if (!p.io_thread.joinable()) return;
+  p.running = false;
+  Signal(p.wake_fd);
+  p.io_thread.join();
+}
+
+void CloseWakeFds(System& system, SerialPort& p) {
+  if (p.received_fd >= 0) {
+    system.platform.idle.Unwatch(p.received_fd);
+    close(p.received_fd);
+  }
+  if (p.wake_fd >= 0) close(p.wake_fd);
+  p.received_fd = p.wake_fd = -1;
+}
+
+void ServicePort(System& system, int port) { ServiceRound(PortOf(system, port), false); }
+
+}  // namespace peliotre

@@ -1,0 +1,41 @@
+#pragma once
+// What the UART driver's files share among themselves: uart.cpp (the port
+// calls of the main loop), uart_handler.cpp (the handler and the I/O thread)
+// and port_devices.cpp (which device a port gets, opening and closing it).
+// Nothing outside them includes it.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/system.h"
+#include "platform/serial_device.h"
+#include "serial/line_settings.h"
+#include "serial/serial_ports.h"
+
+namespace peliotre {
+
+// The most one read takes from the device.
+inline constexpr size_t kReadChunk = 512;
+
+inline SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
+
+// The device's line format for the stored settings.
+LineFormat FormatOf(const LineSettings& settings);
+// The modem-control register written, and DTR and RTS set on the device.
+void WriteModemLines(SerialPort& p, uint8_t value);
+
+// The main loop's hand-over to the handler (the interrupt-enable write of
+// the PC): a wake-up of the I/O thread, or the handler at once for a line
+// served by its caller.
+void Wake(SerialPort& p);
+// The hand-over of queued bytes to the transmitter: the main loop writes
+// them itself where it can, else it wakes the thread.
+void WakeTransmitter(SerialPort& p);
+
+// The port's wake-up eventfds and its I/O thread; the idle wait watches the
+// thread's news.
+void StartIoThread(System& system, SerialPort& p);
+// The thread ends after its round; it takes no further byte from the device.
+void StopThread(SerialPort& p);
+void CloseWakeFds(System& system, SerialPort& p);
+
+}  // namespace peliotre

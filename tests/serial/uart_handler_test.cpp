@@ -1,0 +1,327 @@
+// The handler of a port: flow bytes, the throttle, the rings, the CTS wait,
+// a device that goes away and comes back, and the I/O thread on a real line.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pty_peer.h"
+#include "serial/serial_ports.h"
+#include "serial_fixture.h"
+
+namespace peliotre::testing {
+namespace {
+
+TEST(FlowBytes, XonXoffAreConsumedAndObeyedOnlyInXonXoffMode) {
+  for (FlowMode mode : {FlowMode::kNone, FlowMode::kXonXoff, FlowMode::kRtsCts}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    SerialFixture f(mode);
+    f.line(0).Feed("a\x13" "b");
+    f.Pump(0);
+    PutByte(f.system(), 0, 'x');
+    std::string held = f.Sent(0);
+    f.line(0).Feed("\x11" "c");
+    f.Pump(0);
+    if (mode == FlowMode::kXonXoff) {
+      EXPECT_EQ(held, "");  // the XOFF holds our data
+      EXPECT_EQ(f.Sent(0), "x");
+      EXPECT_EQ(f.Received(0), "abc");
+    } else {
+      EXPECT_EQ(held, "x");
+      EXPECT_EQ(f.Received(0), "a\x13" "b\x11" "c");
+    }
+  }
+}
+
+TEST(FlowBytes, OwnXoffStillGoesOutWhilePeerHoldsUs) {
+  SerialFixture f(FlowMode::kXonXoff);
+  f.line(0).Feed("\x13");
+  f.Pump(0);
+  PutByte(f.system(), 0, 'x');
+  std::string flood(1100, 'd');
+  f.line(0).Feed(flood.c_str());
+  f.Pump(0);
+  EXPECT_EQ(f.Sent(0), "\x13");  // our XOFF, not the held 'x'
+}
+
+struct ThrottleCase {
+  FlowMode mode;
+  const char* stop_request;     // what the peer sees when we throttle
+  const char* release_request;  // and when we let it go on
+};
+
+TEST(ReceiveThrottle, AboveHighWaterAndBelowLowWater) {
+  const ThrottleCase cases[] = {{FlowMode::kXonXoff, "\x13", "\x13\x11"}, {FlowMode::kRtsCts, "", ""}};
+  for (const ThrottleCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    SerialFixture f(c.mode);
+    System& system = f.system();
+    SerialChannel& ch = system.serial.port[0].channel;
+    f.line(0).Feed(std::string(1024, 'a').c_str());
+    f.Pump(0);
+    EXPECT_FALSE(ch.receive_throttled);
+    EXPECT_TRUE(f.line(0).rts);
+    f.line(0).Feed("b");
+    f.Pump(0);
+    ASSERT_EQ(ch.receive_count, 1025);
+    EXPECT_TRUE(ch.receive_throttled);
+    EXPECT_EQ(f.Sent(0), c.stop_request);
+    EXPECT_EQ(f.line(0).rts, c.mode != FlowMode::kRtsCts);
+
+    while (ch.receive_count > 512) GetByte(system, 0);
+    EXPECT_TRUE(ch.receive_throttled);
+    GetByte(system, 0);  // 511 left
+    EXPECT_FALSE(ch.receive_throttled);
+    EXPECT_EQ(f.Sent(0), c.release_request);
+    EXPECT_TRUE(f.line(0).rts);
+  }
+}
+
+TEST(ReceiveThrottle, NoFlowModeNeverThrottles) {
+  SerialFixture f;
+  f.line(0).Feed(std::string(2000, 'a').c_str());
+  f.Pump(0);
+  EXPECT_EQ(f.system().serial.port[0].channel.receive_count, 2000);
+  EXPECT_FALSE(f.system().serial.port[0].channel.receive_throttled);
+  EXPECT_EQ(f.Sent(0), "");
+  EXPECT_TRUE(f.line(0).rts);
+}
+
+TEST(ReceiveRing, FullRingLeavesFurtherBytesInTheDevice) {
+  SerialFixture f;
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>('a' + i % 26);
+  f.line(0).Feed(bytes.c_str());
+  f.Pump(0);
+  EXPECT_EQ(f.system().serial.port[0].channel.receive_count, kReceiveRingSize);
+  std::string received;
+  for (int pass = 0; pass < 10 && received.size() < bytes.size(); ++pass) {
+    received += f.Received(0);
+    f.Pump(0);
+  }
+  EXPECT_EQ(received, bytes);
+}
+
+TEST(CtsWait, QueuedBytesWaitAndThePortStopsAfterTheLimit) {
+  for (int port : {0, 1}) {
+    SCOPED_TRACE(port);
+    SerialFixture f;
+    System& system = f.system();
+    uint16_t bit = port == 0 ? status_bit::kCom1Stopped : status_bit::kCom2Stopped;
+    f.line(port).cts = false;
+    PutByte(system, port, 'a');  // each put and each kick is one transmitter service
+    PutByte(system, port, 'b');
+    for (int kick = 0; kick < kCtsWaitLimit - 2; ++kick) Kick(system, port);
+    EXPECT_FALSE(PortStopped(system, port));
+    EXPECT_EQ(f.Sent(port), "");
+    Kick(system, port);
+    EXPECT_TRUE(PortStopped(system, port));
+    EXPECT_EQ(system.options.status_word & bit, bit);
+
+    // Stopped: nothing moves, even with CTS back.
+    f.line(port).cts = true;
+    f.line(port).Feed("r");
+    Kick(system, port);
+    f.Pump(port);
+    SendByte(system, port, 'c');
+    EXPECT_EQ(f.Sent(port), "");
+    EXPECT_EQ(system.serial.port[port].channel.receive_count, 0);
+
+    ApplySettings(system, port, system.serial.port[port].stored);
+    EXPECT_FALSE(PortStopped(system, port));
+    EXPECT_EQ(system.options.status_word & bit, 0);
+    f.Pump(port);
+    EXPECT_EQ(f.Sent(port), "ab");
+    EXPECT_EQ(f.Received(port), "r");
+  }
+}
+
+TEST(CtsWait, ReceivedBytesCountAsServicesToo) {
+  SerialFixture f;
+  f.line(0).cts = false;
+  PutByte(f.system(), 0, 'a');
+  f.line(0).Feed(std::string(kCtsWaitLimit, 'r').c_str());
+  for (int round = 0; round < 600 && !PortStopped(f.system(), 0); ++round) {
+    ServicePort(f.system(), 0);
+    f.Received(0);
+  }
+  EXPECT_TRUE(PortStopped(f.system(), 0));
+}
+
+// A wait that ended with the rings emptied (the settings dialog's completion)
+// must not shorten the next one.
+TEST(CtsWait, AFreeTransmitterWithNothingToSendStartsTheCountAgain) {
+  SerialFixture f;
+  System& system = f.system();
+  f.line(0).cts = false;
+  PutByte(system, 0, 'a');
+  for (int kick = 0; kick < kCtsWaitLimit - 100; ++kick) Kick(system, 0);
+  RestartPort(system, 0);
+  ApplySettings(system, 0, system.serial.port[0].stored);
+  f.line(0).cts = true;
+  f.Pump(0);
+
+  f.line(0).cts = false;
+  PutByte(system, 0, 'b');
+  for (int kick = 0; kick < 1000; ++kick) Kick(system, 0);
+  EXPECT_FALSE(PortStopped(system, 0));
+  f.line(0).cts = true;
+  f.Pump(0);
+  EXPECT_EQ(f.Sent(0), "b");
+}
+
+// Two ports cabled to each other, both in XON/XOFF mode, both flooding the
+// other while neither reads: each throttles and holds the other, and both
+// must come out of it with every byte delivered in order.
+TEST(MutualThrottle, TwoLinesThatHoldEachOtherBothRecover) {
+  SerialFixture f(FlowMode::kXonXoff);
+  System& system = f.system();
+  f.line(0).CableTo(&f.line(1), 16);
+  f.line(1).CableTo(&f.line(0), 16);
+  constexpr size_t kLength = 6000;
+  std::string data[2], received[2];
+  size_t queued[2] = {0, 0};
+  for (int port : {0, 1}) {
+    for (size_t i = 0; i < kLength; ++i) data[port] += static_cast<char>(0x20 + (i * (port + 3)) % 90);
+  }
+  auto top_up_and_pump = [&] {
+    for (int port : {0, 1}) {
+      while (queued[port] < kLength && system.serial.port[port].channel.transmit_count < kTransmitRingSize) {
+        PutByte(system, port, static_cast<uint8_t>(data[port][queued[port]++]));
+      }
+      ServicePort(system, port);
+    }
+  };
+  for (int round = 0; round < 2000; ++round) top_up_and_pump();
+  EXPECT_TRUE(system.serial.port[0].channel.receive_throttled);
+  EXPECT_TRUE(system.serial.port[1].channel.receive_throttled);
+
+  for (int round = 0; round < 20000; ++round) {
+    if (received[0].size() == kLength && received[1].size() == kLength) break;
+    top_up_and_pump();
+    for (int port : {0, 1}) received[port] += f.Received(port);
+  }
+  EXPECT_EQ(received[0], data[1]);
+  EXPECT_EQ(received[1], data[0]);
+}
+
+TEST(DeviceGone, SaysSoAndReopensWithSettingsAppliedNothingLost) {
+  SerialFixture f;
+  System& system = f.system();
+  system.serial.port[0].stored = LineSettings{0xF8, 9, 0};
+  ApplySettings(system, 0, system.serial.port[0].stored);
+  f.line(0).Feed("before");
+  f.Pump(0);
+  f.line(0).gone = true;
+  f.Pump(0);
+  KickTransmitters(system);
+  EXPECT_NE(f.Row(kScreenRows - 1).find("COM1: line went away"), std::string::npos);
+  SendByte(system, 0, 'q');  // waits in the ring for the line
+
+  f.line(0).gone = false;
+  f.line(0).format = LineFormat{};
+  f.line(0).Feed("after");
+  f.Pump(0);
+  KickTransmitters(system);
+  EXPECT_NE(f.Row(kScreenRows - 1).find("COM1: line is back"), std::string::npos);
+  EXPECT_EQ(f.line(0).format, (LineFormat{19200, 7, 2, 2}));
+  EXPECT_TRUE(f.line(0).dtr);
+  EXPECT_EQ(f.Received(0), "beforeafter");
+  EXPECT_EQ(f.Sent(0), "q");
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate done) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The real I/O thread against a pty reached through a link, as a pty pair
+// made by socat is: bytes both ways, then the peer goes away and comes back
+// behind the same link.
+TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
+  TestSystem sys;
+  System& system = *sys;
+  std::string link = sys.host.directory.File("com1");
+  auto peer = std::make_unique<PtyPeer>();
+  ASSERT_GE(peer->master, 0);
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ConfigurePortDevice(system, 0, link.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  ASSERT_TRUE(PortPresent(system, 0));
+
+  peer->Write("hello");
+  std::string got;
+  ASSERT_TRUE(WaitFor([&] {
+    for (uint16_t b; (b = GetByte(system, 0)) != kNoByte;) got += static_cast<char>(b);
+    return got.size() >= 5;
+  }));
+  EXPECT_EQ(got, "hello");
+  SendByte(system, 0, 'o');
+  SendByte(system, 0, 'k');
+  EXPECT_EQ(peer->Read(2), "ok");
+
+  peer->Write("kept");
+  ASSERT_TRUE(WaitFor([&] { return system.serial.port[0].channel.receive_count == 4; }));
+  peer.reset();
+  std::filesystem::remove(link);
+  ASSERT_TRUE(WaitFor([&] { return system.serial.port[0].device_lost.load(); }));
+  KickTransmitters(system);
+
+  peer = std::make_unique<PtyPeer>();
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ASSERT_TRUE(WaitFor([&] { return !system.serial.port[0].device_lost; }));
+  KickTransmitters(system);
+  std::string bottom;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    bottom += static_cast<char>(system.screen.cells.Read(kScreenRows - 1, column).character);
+  }
+  EXPECT_NE(bottom.find("COM1: line is back"), std::string::npos);
+  termios mode{};
+  int fd = system.serial.port[0].device->Fd();
+  ASSERT_EQ(tcgetattr(fd, &mode), 0);
+  EXPECT_EQ(cfgetospeed(&mode), static_cast<speed_t>(B9600));
+
+  got.clear();
+  peer->Write("!");
+  ASSERT_TRUE(WaitFor([&] {
+    for (uint16_t b; (b = GetByte(system, 0)) != kNoByte;) got += static_cast<char>(b);
+    return got.size() >= 5;
+  }));
+  EXPECT_EQ(got, "kept!");
+  SendByte(system, 0, 'b');
+  EXPECT_EQ(peer->Read(1), "b");
+  UninstallPorts(system);
+}
+
+TEST(PortThread, LoopbackSendsBackWhatIsSent) {
+  TestSystem sys;
+  System& system = *sys;
+  ConfigurePortDevice(system, 0, "none");
+  ConfigurePortDevice(system, 1, "loopback");
+  InstallPorts(system);
+  ProgramPorts(system);
+  ASSERT_TRUE(PortPresent(system, 1));
+  for (char c : std::string("plug")) SendByte(system, 1, static_cast<uint8_t>(c));
+  std::string got;
+  ASSERT_TRUE(WaitFor([&] {
+    for (uint16_t b; (b = GetByte(system, 1)) != kNoByte;) got += static_cast<char>(b);
+    return got.size() >= 4;
+  }));
+  EXPECT_EQ(got, "plug");
+  EXPECT_NE(ModemStatusOf(system, 1) & modem_bit::kCts, 0);  // RTS comes back as CTS
+  UninstallPorts(system);
+}
+
+}  // namespace
+}  // namespace peliotre::testing
