@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "serial/line_settings_text.h"
 #include "support/test_platform.h"
 
 namespace peliotre {
@@ -163,6 +166,43 @@ TEST(StartupFiles, EscapeTypedDuringReadingStopsIt) {
   ReadStartupFiles(*system, nullptr);
   EXPECT_FALSE(system->options.beep_off);
   EXPECT_EQ(system.host.speaker.beeps, 1);
+}
+
+// The sample that docs/hpri.md explains: every item it sets arrives whole
+// (nothing cut at a capacity, nothing run into the next item) and its line
+// settings pass the settings parser, which would otherwise drop them
+// without a word.
+bool example_settings_valid = false;
+
+bool ApplyAndRecord(System& system, const char* text) {
+  example_settings_valid = ApplySettingsTextToBothPorts(system, text);
+  return example_settings_valid;
+}
+
+TEST(HpriReader, TheExampleFileIsReadWholeAndItsSettingsAreValid) {
+  std::ifstream file(PELIOTRE_SOURCE_DIR "/examples/HPRI", std::ios::binary);
+  ASSERT_TRUE(file) << "examples/HPRI not found";
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  StartupOptions startup;
+  Options options;
+  testing::TestSystem test;
+  HpriReader reader(startup, options, test.system.get(), ApplyAndRecord);
+  for (char c : text) reader.Feed(static_cast<uint8_t>(c));
+  reader.Finish();
+  EXPECT_TRUE(example_settings_valid);
+  EXPECT_STREQ(startup.program_prompt, "*.PRG");
+  EXPECT_STREQ(startup.upload_prompt, "*.TXT");
+  EXPECT_STREQ(startup.binary_prompt, "*.*");
+  EXPECT_STREQ(startup.interpreter_path, "/bin/sh");
+  EXPECT_STREQ(startup.dos_menu[0], "ls -l");
+  EXPECT_STREQ(startup.dos_menu[1], "df -h .");
+  EXPECT_STREQ(startup.dos_menu[2], "date");
+  EXPECT_STREQ(startup.dos_menu[3], "tail -20 CAPTURE.TXT");
+  EXPECT_EQ(options.terminal_colour, '7');
+  EXPECT_TRUE(options.lf_add);
+  EXPECT_FALSE(options.start_in_line_editor);  // no comment line starts an item by accident
+  EXPECT_FALSE(options.beep_off);
+  EXPECT_FALSE(options.bright_background);
 }
 
 }  // namespace
