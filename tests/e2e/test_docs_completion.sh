@@ -59,8 +59,9 @@ expect_only "device after an equals sign" "none" "--com1=no"
 expect "a socat link by its path" "$WORK/NOTES.TXT" --com1 "$WORK/NO"
 expect_only "programs without .PRG" "LOGIN poll" --check ""
 expect_only "program words" "LOGIN" --com1 loopback "LO"
-expect_only "settings items" "B11520 B1200 B19200" --line1 "B1"
-expect_only "settings after a comma" "B9600,C7 B9600,C8" --line1 "B9600,C"
+expect_only "rates" "115200 1200 19200" --line1 "1"
+expect_only "frame after the rate" "9600,7E1 9600,7E2" --line1 "9600,7E"
+expect_only "flow after the frame" "9600,8N1,rtscts" --line1 "9600,8N1,r"
 expect_only "screen dump takes any file" "NOTES.TXT" --screen-dump "NO"
 
 [ "$failures" -eq 0 ] || exit 1
