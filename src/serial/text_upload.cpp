@@ -20,6 +20,7 @@ namespace peliotre {
 namespace {
 
 constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kUploadSlot = 4;  // the window slot of the upload screen
 constexpr uint16_t kNormalSendWait = 50000;
 
@@ -37,12 +38,21 @@ bool EchoPass(System& system) {
 
 struct UploadContext {
   bool high_speed = false;
+  uint8_t previous = 0;  // the file's byte before this one
 };
 
+// Lines go out with CR only: the LF of a CR LF is dropped, and a lone LF
+// (a file with Linux line ends) stands for the line end it marks.
 bool SendUploadByte(System& system, uint8_t byte, void* context) {
-  if (byte == kLineFeed) return true;  // lines go out with CR only
+  auto& upload = *static_cast<UploadContext*>(context);
+  bool after_cr = upload.previous == kCarriageReturn;
+  upload.previous = byte;
+  if (byte == kLineFeed) {
+    if (after_cr) return true;
+    byte = kCarriageReturn;
+  }
   SendToCurrentPort(system, byte);
-  bool high_speed = static_cast<UploadContext*>(context)->high_speed;
+  bool high_speed = upload.high_speed;
   if (!high_speed) BusyLoop(system.platform.clock, kNormalSendWait);
   for (int pass = 0; pass < (high_speed ? 2 : 6); ++pass) EchoPass(system);
   return true;
@@ -96,7 +106,7 @@ void ShowTransmitted(System& system) {
 uint8_t UploadTextFile(System& system, const char* name, bool high_speed) {
   if (system.slots.Open(slot::kReader, name, 0) != 0) return upload_result::kOpenFailed;
   OpenUploadScreen(system, " Text file upload", colour_code::kMagentaReverse, colour_code::kYellow);
-  UploadContext context{high_speed};
+  UploadContext context{high_speed, 0};
   CharacterReader reader;
   reader.on_byte = SendUploadByte;
   reader.context = &context;

@@ -70,7 +70,10 @@ TEST_P(UploadSends, TheLineGetsTheTextWithCrLineEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UploadSends,
                          ::testing::Values(SendCase{"CrLf", "one\r\ntwo\r\n", "one\rtwo\r"},
-                                           SendCase{"LfOnly", "one\ntwo\n", "onetwo"},
+                                           SendCase{"LfOnly", "one\ntwo\n", "one\rtwo\r"},
+                                           SendCase{"EmptyLfLines", "\n\na\n", "\r\ra\r"},
+                                           SendCase{"CrOnly", "one\rtwo", "one\rtwo"},
+                                           SendCase{"MixedEnds", "a\r\nb\nc\r\r\nd", "a\rb\rc\r\rd"},
                                            SendCase{"EndOfFileMarkEndsIt", "one\r\n\x1a two\r\n", "one\r"}),
                          [](const ::testing::TestParamInfo<SendCase>& param_info) {
                            return std::string(param_info.param.name);
@@ -173,7 +176,7 @@ TEST_F(UploadTest, CommandTextUploadTypesAFileWithTAndThenSendsTheChosenOne) {
   Type("1" + std::string{kHome} + "*.TXT" + kEnter + "T");
   CommandTextUpload(sys());
   EXPECT_EQ(staged.next, 2u);
-  EXPECT_EQ(Sent(), "second");
+  EXPECT_EQ(Sent(), "second\r");
   EXPECT_FALSE(sys().file_selection.display_mode);
 }
 
