@@ -111,7 +111,7 @@ uint8_t EditLine(System& system, uint8_t first_key) {
   SetColourCode(screen, kEditColour, 1);
   SetCursor(screen, number, 1);
   return EditEntryInPlace(system, reinterpret_cast<uint8_t*>(Line(system, number)), kTwelveLineCapacity, first_key,
-                          kEditing, kEditHighlight);
+                          kEditing, kEditHighlight, true);
 }
 
 bool StartsEditing(uint8_t key) {
@@ -157,6 +157,8 @@ void CommandTwelveLineEditor(System& system) {
       if (ending == key::kEscape) break;
       if (ending == key::kUp || ending == key::kDown) Move(system, ending == key::kUp ? -1 : 1);
       if (ending == key::kEnter) SendLine(system, system.twelve_lines.highlighted, true);
+      // A function key ends the edit, the text kept, and does its work.
+      if (ending == key::kCommandPrefix) FunctionKey(system, ReadKeyCode(system));
     }
   }
   RestoreScreen(system.screen);

@@ -324,7 +324,7 @@ uint8_t LineInputField(System& system) {
 }
 
 uint8_t EditEntryInPlace(System& system, uint8_t* text, uint16_t field_size, uint8_t first_key,
-                         uint8_t normal_attribute, uint8_t highlight_attribute) {
+                         uint8_t normal_attribute, uint8_t highlight_attribute, bool function_keys_end) {
   InputFieldParams& p = system.line_input.params;
   p.text = text;
   p.end_byte = 0;
@@ -337,7 +337,9 @@ uint8_t EditEntryInPlace(System& system, uint8_t* text, uint16_t field_size, uin
   p.terminators[0] = key::kEscape;
   p.terminators[1] = key::kUp;
   p.terminators[2] = key::kDown;
-  p.terminators[3] = key::kEnter;
+  // Enter ends the field before the terminators are looked at, so its
+  // place can hold the command prefix.
+  p.terminators[3] = function_keys_end ? key::kCommandPrefix : key::kEnter;
   p.highlight = 1;
   p.normal_attribute = normal_attribute;
   p.highlight_attribute = highlight_attribute;

@@ -16,8 +16,9 @@ uint8_t LineInputField(System& system);
 
 // An entry of a list (the DOS menu, the twelve lines) edited in place from
 // the cursor, beginning with the key that started it; ESC, Up, Down or
-// Enter ends it. Returns that key.
+// Enter ends it, and with function_keys_end a function key's command
+// prefix too (its letter is left for the caller to read). Returns that key.
 uint8_t EditEntryInPlace(System& system, uint8_t* text, uint16_t field_size, uint8_t first_key,
-                         uint8_t normal_attribute, uint8_t highlight_attribute);
+                         uint8_t normal_attribute, uint8_t highlight_attribute, bool function_keys_end = false);
 
 }  // namespace peliotre

@@ -104,6 +104,21 @@ TEST_F(TwelveLineEditorTest, TypingEditsTheHighlightedLineInPlace) {
   EXPECT_EQ(sys->twelve_lines.highlighted, 4);
 }
 
+// A function key pressed while a line is edited ends the edit with the
+// text kept and does its work; its letter never lands in the text.
+TEST_F(TwelveLineEditorTest, FunctionKeysWhileEditingActAsInTheList) {
+  sys->twelve_lines.highlighted = 2;
+  Edit({C('a'), C('b'), F(kF7)});
+  EXPECT_EQ(std::string(sys->twelve_lines.lines[1]), "ab");
+  EXPECT_EQ(Sent(0), "\rab" + std::string(11, '\r'));
+  com1->output_count = 0;
+  Edit({C('c'), F(kF6)});
+  EXPECT_EQ(std::string(sys->twelve_lines.lines[1]), "abc");
+  EXPECT_EQ(sys.host.directory.Read("ED12").substr(0, 7), "\r\nabc\r\n");
+  Edit({C('d'), F(kF9)});
+  EXPECT_EQ(Sent(0), "abcd");
+}
+
 TEST_F(TwelveLineEditorTest, ALineHoldsAtMostFiftySevenCharacters) {
   sys->twelve_lines.highlighted = 5;
   for (int i = 0; i < 60; ++i) keys().TypeText("y");
