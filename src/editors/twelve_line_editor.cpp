@@ -1,6 +1,7 @@
 // The 12-line editor (" Send character editor"): twelve stored lines, each
 // edited in place, sent to the current port with their escapes, and saved
 // to ED12.
+#include <cerrno>
 #include <cstring>
 
 #include "editors/twelve_line_editor.h"
@@ -10,6 +11,7 @@
 #include "editors/line_editor.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "serial/line_notice.h"
 #include "serial/terminal_mode.h"
 #include "ui/choice_dialog.h"
 #include "ui/key_reader.h"
@@ -85,12 +87,23 @@ bool WriteLines(System& system) {
   return true;
 }
 
+// The reason of the step that failed, as the system call left it.
+int FailedStepError() { return errno != 0 ? errno : EIO; }
+
 // The file is not cut short: its reader stops after twelve lines.
 void SaveLines(System& system) {
   FileSlots& slots = system.slots;
-  bool opened = slots.Open(slot::kMenuFile, "ED12", 1) == 0 || slots.Create(slot::kMenuFile, "ED12", 0) == 0;
+  errno = 0;
+  bool opened = slots.Open(slot::kMenuFile, "ED12", 1) == 0;
+  if (!opened) {
+    errno = 0;  // a missing file is no fault: it is created
+    opened = slots.Create(slot::kMenuFile, "ED12", 0) == 0;
+  }
+  int error = opened ? 0 : FailedStepError();
   bool written = opened && WriteLines(system);
+  if (opened && !written) error = FailedStepError();
   bool closed = opened && slots.Close(slot::kMenuFile) == 0;
+  if (opened && written && !closed) error = FailedStepError();
   if (!opened) slots.Close(slot::kMenuFile);
   if (written && closed) {
     Beep(system.screen);
@@ -99,6 +112,7 @@ void SaveLines(System& system) {
   }
   SetCursor(system.screen, 14, 0);
   PutStringKeepingColour(system, kSaveFailed);
+  ShowFileNotice(system, "save failed", "ED12", std::strerror(error));
   if (system.present) system.present(system, true);  // the pause holds the loop that draws
   TickPause(system.platform.clock);
 }

@@ -87,10 +87,16 @@ void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
 
 }  // namespace
 
-void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason) {
+void ShowFileNotice(System& system, const char* event, const char* name, const char* reason) {
   NoticeText text;
-  std::snprintf(text, sizeof text, " %s closed: %s: %s ", what, name, reason);
+  std::snprintf(text, sizeof text, " %s: %s: %s ", event, name, reason);
   WriteBottomRow(system.screen, text, ErrorAttribute(system));
+}
+
+void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason) {
+  char event[64];
+  std::snprintf(event, sizeof event, "%s closed", what);
+  ShowFileNotice(system, event, name, reason);
 }
 
 void ShowLineNotice(System& system, int port, LineNotice notice) {

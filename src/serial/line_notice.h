@@ -10,5 +10,8 @@ void ShowLineNotice(System& system, int port, LineNotice notice);
 // A file the system had to close, in the same place: " log closed: NAME:
 // REASON".
 void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason);
+// A file operation that failed, in the same place: " EVENT: NAME: REASON",
+// e.g. " save failed: ED12: Is a directory".
+void ShowFileNotice(System& system, const char* event, const char* name, const char* reason);
 
 }  // namespace peliotre

@@ -143,24 +143,43 @@ TEST_F(TwelveLineEditorTest, F6SavesEd12OverTheOlderFile) {
 
 }
 
+// A save that fails: the system's message, no beeps, and the bottom row
+// names the file and why.
 TEST_F(TwelveLineEditorTest, AFailedSaveSaysSoInsteadOfBeeping) {
-  std::filesystem::create_directory(sys.host.directory.File("ED12"));
-  int beeps = sys.host.speaker.beeps;
-  bool message_seen = false;
-  struct Watch {
-    TwelveLineEditorTest* test;
-    bool* seen;
-    static void Look(void* context) {
-      auto* watch = static_cast<Watch*>(context);
-      for (int row = 0; row < 25; ++row)
-        if (watch->test->Text(row).find(" Error in operation of file") != std::string::npos) *watch->seen = true;
-    }
-  } watch{this, &message_seen};
-  sys.host.clock.SetOnAdvance(Watch::Look, &watch);
-  Edit({F(kF6)});
-  sys.host.clock.SetOnAdvance(nullptr, nullptr);
-  EXPECT_TRUE(message_seen);
-  EXPECT_EQ(sys.host.speaker.beeps, beeps);
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path& ed12);
+    const char* notice;
+  } cases[] = {
+      {"cannot_create", [](const std::filesystem::path& ed12) { std::filesystem::create_directory(ed12); },
+       " save failed: ED12: Is a directory"},
+      {"cannot_write", [](const std::filesystem::path& ed12) { std::filesystem::create_symlink("/dev/full", ed12); },
+       " save failed: ED12: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path ed12 = sys.host.directory.File("ED12");
+    std::filesystem::remove_all(ed12);
+    c.make(ed12);
+    int beeps = sys.host.speaker.beeps;
+    bool message_seen = false;
+    struct Watch {
+      TwelveLineEditorTest* test;
+      bool* seen;
+      static void Look(void* context) {
+        auto* watch = static_cast<Watch*>(context);
+        for (int row = 0; row < 25; ++row)
+          if (watch->test->Text(row).find(" Error in operation of file") != std::string::npos) *watch->seen = true;
+      }
+    } watch{this, &message_seen};
+    sys.host.clock.SetOnAdvance(Watch::Look, &watch);
+    Edit({F(kF6)});
+    sys.host.clock.SetOnAdvance(nullptr, nullptr);
+    EXPECT_TRUE(message_seen);
+    EXPECT_EQ(sys.host.speaker.beeps, beeps);
+    EXPECT_EQ(Text(24), c.notice) << "still shown after the editor is left";
+    std::filesystem::remove_all(ed12);
+  }
 }
 
 }  // namespace
