@@ -46,11 +46,17 @@ struct Options {
   std::atomic<uint16_t> status_word{0};
 };
 
+// Items P, U, B and R of the start-up file HPRI hold this many characters.
+inline constexpr unsigned kStartupItemLength = 19;
+// A remembered file name: as long as the prompt takes (58) and its NUL.
+inline constexpr unsigned kRememberedNameSize = 59;
+
 // Buffers filled from the start-up file HPRI; each a NUL-terminated string.
+// The prompts' defaults are then replaced by the last typed names, whole.
 struct StartupOptions {
-  char program_prompt[20] = "*";     // P
-  char upload_prompt[20] = "*.*";    // U
-  char binary_prompt[20] = "*.*";    // B
+  char program_prompt[kRememberedNameSize] = "*";  // P
+  char upload_prompt[kRememberedNameSize] = "*.*";  // U
+  char binary_prompt[kRememberedNameSize] = "*.*";  // B
   char line_settings[20] = "";       // R
   char interpreter_path[33] = "C:\\COMMAND.COM";  // D
   char dos_menu[4][40] = {};         // E: entries 1..4 of the DOS menu

@@ -43,7 +43,7 @@ unsigned HpriReader::Capacity() const {
   switch (item_) {
     case 'D': return sizeof(startup_.interpreter_path) - 1;
     case 'E': return sizeof(startup_.dos_menu[0]) - 1;
-    default: return sizeof(startup_.program_prompt) - 1;
+    default: return kStartupItemLength;
   }
 }
 

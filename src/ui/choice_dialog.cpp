@@ -24,11 +24,11 @@ uint8_t Attribute(System& system, uint8_t colour) {
   return system.screen.state.current_attribute;
 }
 
-// An item string, at most 80 characters of it, written cell by cell: a file
-// name in the list is shown as it is, never obeyed as control codes.
-void WriteItem(System& system, uint8_t row, uint8_t column, const char* item) {
+// An item string, at most width characters of it, written cell by cell: a
+// file name in the list is shown as it is, never obeyed as control codes.
+void WriteItem(System& system, uint8_t row, uint8_t column, const char* item, unsigned width = 80) {
   SetCursor(system.screen, row - 1, column - 1);
-  for (unsigned n = 0; n < 80 && item[n] != 0 && item[n] != '\r'; ++n)  // the status string ends in CR LF
+  for (unsigned n = 0; n < width && item[n] != 0 && item[n] != '\r'; ++n)  // the status string ends in CR LF
     PutCharAdvance(system.screen, static_cast<uint8_t>(item[n]));
 }
 
@@ -44,7 +44,7 @@ void DrawDialog(System& system, const ChoiceDialog& dialog) {
   if (dialog.first_line) WriteItem(system, static_cast<uint8_t>(dialog.top + 1), dialog.left + 1, dialog.first_line);
   for (uint8_t i = 0; i < dialog.item_count; ++i)
     WriteItem(system, ItemRow(dialog, static_cast<uint8_t>(i + 1)), static_cast<uint8_t>(dialog.left + 1),
-              dialog.items + i * dialog.item_distance);
+              dialog.items + i * dialog.item_distance, dialog.item_width);
   if (!was_hidden) ShowCursor(system.screen);
 }
 

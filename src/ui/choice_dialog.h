@@ -31,6 +31,7 @@ struct ChoiceDialog {
   const char* first_line = nullptr;  // shown on the first body row
   const char* items = nullptr;       // first item string
   uint16_t item_distance = 0;        // bytes from one item string to the next
+  uint8_t item_width = 80;           // cells an item may take; a longer one is cut
   uint8_t item_count = 0;
   bool items_on_second_row = false;
   uint8_t highlight = 1;

@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint8_t kNameTooLong = 0xFF;  // internal: a chosen name that does not fit the name buffer
 constexpr char kWrongName[] = "\r\n\x1b[41m Input file name is wrong     \r\n";
-constexpr unsigned kDefaultCapacity = 19;
+static_assert(sizeof StartupOptions{}.upload_prompt == kFileNameCapacity + 1,
+              "a remembered name is kept whole");
 
 bool HasListPurpose(FilePurpose purpose) {
   return purpose == FilePurpose::kProgramStart || purpose == FilePurpose::kTextUpload ||
@@ -139,7 +140,7 @@ FilePromptResult Ask(System& system, FileSelection& selection, FilePurpose purpo
       }
       selection.name_length = static_cast<uint8_t>(std::strlen(selection.name));
       if (!HasListPurpose(purpose)) return {key, selection.name_length};
-      CopyLimited(DefaultOf(system, purpose), selection.name, kDefaultCapacity);
+      CopyLimited(DefaultOf(system, purpose), selection.name, kFileNameCapacity);
       std::strcpy(selection.pattern, selection.name);
       if (purpose == FilePurpose::kProgramStart) {
         // Program names are typed without their extension.
@@ -225,6 +226,7 @@ uint8_t RunFileList(System& system) {
     dialog.frame_colour = colour_code::kCyanReverse;
     dialog.items = selection.matches[selection.first_visible];
     dialog.item_distance = sizeof selection.matches[0];
+    dialog.item_width = kMatchNameShown;
     dialog.item_count = selection.visible_count;
     dialog.last_selectable = selection.visible_count;
     dialog.highlight = selection.highlight;

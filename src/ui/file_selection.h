@@ -15,9 +15,10 @@ enum class FilePurpose : uint8_t {
 
 inline constexpr unsigned kFileNameCapacity = 58;
 inline constexpr unsigned kMatchCapacity = 70;
-// A list entry holds as many characters as the list box shows; a longer
-// name is not listed.
-inline constexpr unsigned kMatchNameCapacity = 30;
+// A list entry holds a whole name; the list box shows its first
+// kMatchNameShown characters.
+inline constexpr unsigned kMatchNameCapacity = kFileNameCapacity;
+inline constexpr unsigned kMatchNameShown = 30;
 inline constexpr unsigned kVisibleRowsMax = 20;
 
 struct FileSelection {

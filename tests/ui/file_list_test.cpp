@@ -84,12 +84,32 @@ TEST_F(FileListTest, EnterChoosesTheHighlightedEntryAfterTheDirectoryPart) {
   EXPECT_EQ(Name(), "data/TWO.TXT");
 }
 
-TEST_F(FileListTest, LongLinuxNamesAreNotListedAndOverrunNothing) {
-  t.host.directory.Write(std::string(40, 'L') + ".TXT", "x");
-  t.host.directory.Write("SHORT.TXT", "x");
-  Prompt(FilePurpose::kTextUpload, "*.TXT" + std::string{kEnter, kDown, kEnter});
+// A name longer than the list box shows is listed cut at the box's edge and
+// chosen whole.
+TEST_F(FileListTest, LongLinuxNamesAreListedCutAndChosenWhole) {
+  const std::string long_name = std::string(40, 'L') + ".TXT";
+  t.host.directory.Write(long_name, "x");
+  Prompt(FilePurpose::kTextUpload, "*.TXT" + std::string{kEnter, kEnter});
   EXPECT_EQ(t->file_selection.match_count, 1);
-  EXPECT_EQ(Name(), "SHORT.TXT");
+  EXPECT_EQ(Name(), long_name);
+  // Row 2 of the box: the name's first 30 characters, then the frame.
+  EXPECT_EQ(t->screen.cells.Read(1, 30).character, 'L');
+  EXPECT_NE(t->screen.cells.Read(1, 31).character, 'L');
+  EXPECT_NE(t->screen.cells.Read(1, 32).character, 'L');
+}
+
+// The last typed name comes back whole as the next prompt's default, even
+// where it is longer than a start-up default.
+TEST_F(FileListTest, TheRememberedNameIsOfferedWhole) {
+  const std::string name = "transfers/a-rather-long-linux-name-v2.txt";
+  for (FilePurpose purpose : {FilePurpose::kTextUpload, FilePurpose::kBinaryUpload, FilePurpose::kProgramStart}) {
+    const std::string typed = purpose == FilePurpose::kProgramStart ? "transfers/a-rather-long-program-name" : name;
+    Prompt(purpose, typed + kEnter);
+    Type(std::string{kEnter});
+    FilePromptResult again = FilePrompt(*t, purpose);
+    EXPECT_EQ(Name(), typed);
+    EXPECT_EQ(again.length, typed.size());
+  }
 }
 
 TEST_F(FileListTest, ControlCodesInANameAreShownNotObeyed) {
