@@ -63,26 +63,76 @@ void FormatOneAbsent(const SerialPort& p, const char* name, NoticeText& text) {
   std::snprintf(text, sizeof text, " %s absent: %s: %s ", name, path.text, p.absent_reason);
 }
 
-// Both ports absent: one row names both with their reasons, which are
-// never cut; the paths give way when the row is too short, the longer one
-// first, down to nothing.
+// The rooms of two paths that share room characters: both whole when they
+// fit, else the longer one gives way first. false when either would keep
+// fewer than floor characters (or fewer than its whole length).
+bool SharePathRoom(size_t length1, size_t length2, size_t room, size_t floor, size_t& room1, size_t& room2) {
+  if (room < std::min(length1, floor) + std::min(length2, floor)) return false;
+  room1 = length1;
+  room2 = length2;
+  if (length1 + length2 <= room) return true;
+  size_t half = room / 2;
+  room1 = length1 <= half ? length1 : std::max(half, room - std::min(length2, room - half));
+  room2 = room - room1;
+  return true;
+}
+
+// The same reason for both ports, said once: " COM1 PATH, COM2 PATH: both
+// absent: REASON". false when the paths would keep too little.
+bool FormatSameReason(const SerialPort& com1, const SerialPort& com2, size_t floor, NoticeText& text) {
+  constexpr const char* kBoth = " COM1 %s, COM2 %s: both absent: %s ";
+  if (std::strcmp(com1.absent_reason, com2.absent_reason) != 0) return false;
+  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kBoth, "", "", com1.absent_reason));
+  size_t room1 = 0, room2 = 0;
+  if (!SharePathRoom(std::strlen(com1.device_path), std::strlen(com2.device_path), PathRoom(fixed), floor, room1,
+                     room2))
+    return false;
+  ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
+  ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
+  std::snprintf(text, sizeof text, kBoth, path1.text, path2.text, com1.absent_reason);
+  return true;
+}
+
+// Both ports absent: one row names both, each notice in its own part with
+// its path cut from the left. The full wording first; where the row is too
+// short for it, one reason said once for both when they agree, else the
+// shorter " COM1: PATH: REASON"; where even that is too long, the paths
+// keep their last characters and the reasons give way at their end, the
+// longer one first.
 void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
   const SerialPort& com1 = serial.port[0];
   const SerialPort& com2 = serial.port[1];
-  constexpr const char* kFormat = " COM1 absent: %s: %s  COM2 absent: %s: %s ";
-  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kFormat, "", com1.absent_reason, "", com2.absent_reason));
-  size_t room = PathRoom(fixed);
-  size_t length1 = std::strlen(com1.device_path);
-  size_t length2 = std::strlen(com2.device_path);
-  size_t room1 = length1, room2 = length2;
-  if (length1 + length2 > room) {
-    size_t half = room / 2;
-    room1 = length1 <= half ? length1 : std::max(half, room - std::min(length2, room - half));
-    room2 = room > room1 ? room - room1 : 0;
+  constexpr const char* kFull = " COM1 absent: %s: %s  COM2 absent: %s: %s ";
+  constexpr const char* kShort = " COM1: %s: %.*s  COM2: %s: %.*s ";
+  constexpr size_t kFullFloor = 10, kShortFloor = 7;  // "..." and the path's last characters
+  const size_t length1 = std::strlen(com1.device_path), length2 = std::strlen(com2.device_path);
+  size_t reason1 = std::strlen(com1.absent_reason), reason2 = std::strlen(com2.absent_reason);
+  size_t room1 = 0, room2 = 0;
+  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kFull, "", com1.absent_reason, "", com2.absent_reason));
+  if (SharePathRoom(length1, length2, PathRoom(fixed), kFullFloor, room1, room2)) {
+    ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
+    ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
+    std::snprintf(text, sizeof text, kFull, path1.text, com1.absent_reason, path2.text, com2.absent_reason);
+    return;
+  }
+  if (FormatSameReason(com1, com2, kFullFloor, text)) return;
+  const size_t short_fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kShort, "", 0, "", "", 0, ""));
+  size_t room = PathRoom(short_fixed + reason1 + reason2);
+  if (!SharePathRoom(length1, length2, room, kShortFloor, room1, room2)) {
+    room1 = std::min(length1, kShortFloor);
+    room2 = std::min(length2, kShortFloor);
+    size_t reasons = PathRoom(short_fixed + room1 + room2);
+    while (reason1 + reason2 > reasons) {
+      if (reason1 >= reason2)
+        --reason1;
+      else
+        --reason2;
+    }
   }
   ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
   ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
-  std::snprintf(text, sizeof text, kFormat, path1.text, com1.absent_reason, path2.text, com2.absent_reason);
+  std::snprintf(text, sizeof text, kShort, path1.text, static_cast<int>(reason1), com1.absent_reason, path2.text,
+                static_cast<int>(reason2), com2.absent_reason);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ bottom_row same.txt | grep -qF "COM2 absent: $WORK/line.a: already COM1" || fail
 [ -z "$(bottom_row one.txt | tr -d ' ')" ] || fail "a port nobody asked for was opened: $(bottom_row one.txt)"
 
 headless_run both.txt --com1 /nonexistent/ttyUSB7 --com2 "$WORK/GOOD.PRG"
-bottom_row both.txt | grep -qF "No such file or directory  COM2 absent: " || fail "both absent: $(bottom_row both.txt)"
+bottom_row both.txt | grep -qF " COM1: ...USB7: No such file or directory  COM2: ....PRG: " || fail "both absent: $(bottom_row both.txt)"
 bottom_row both.txt | grep -qF ": not a terminal device" || fail "COM2's reason lost: $(bottom_row both.txt)"
 
 headless_run /nonexistent/dir/dump.txt --com1 none --com2 none

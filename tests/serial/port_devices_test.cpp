@@ -28,11 +28,10 @@ TEST(MissingDevice, PortIsAbsentAndSaysSoOnce) {
     }
     return text;
   };
-  // With both absent, the one row names both with their reasons: neither
-  // notice hides the other, and a long path gives way from the left.
-  EXPECT_NE(row().find("COM1 absent: "), std::string::npos);
-  EXPECT_NE(row().find(": No such file or directory  COM2 absent: "), std::string::npos);
-  EXPECT_NE(row().find(": not a terminal device"), std::string::npos);
+  // With both absent, the one row names both with their paths' ends and
+  // their reasons: neither notice hides the other.
+  EXPECT_NE(row().find(" COM1: ...USB7: No such file or directory  COM2: ..."), std::string::npos) << row();
+  EXPECT_NE(row().find("ain: not a terminal device"), std::string::npos) << row();
   for (int column = 0; column < kScreenColumns; ++column) system.screen.cells.Write(kScreenRows - 1, column, Cell{});
   KickTransmitters(system);
   EXPECT_EQ(row(), std::string(kScreenColumns, ' '));
