@@ -16,6 +16,7 @@
 #include "core/command_line.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
+#include "core/status_line.h"
 #include "core/system.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
@@ -44,51 +45,6 @@ HostScreen& HostOf(System& system) { return *static_cast<HostScreen*>(system.hos
 void Present(System& system, bool force) {
   HostScreen& host = HostOf(system);
   if (host.drawing) host.renderer.Render(system.screen.cells, force);
-}
-
-// The words of one port on the status line: "COM1 /dev/ttyS0 B9600-C8-S1-PNO-XN".
-int ComposePortStatus(const System& system, int port, char* text, int size) {
-  const SerialPort& p = system.serial.port[port];
-  const char* path = p.device_path[0] ? p.device_path : "none";
-  size_t length = std::strlen(path);
-  constexpr size_t kPathShown = 24;  // long paths lose their beginning
-  const char* shown = length > kPathShown ? path + length - kPathShown : path;
-  if (std::strcmp(path, "none") == 0) return std::snprintf(text, size, "COM%d none", port + 1);
-  if (!p.present) return std::snprintf(text, size, "COM%d %s%s absent", port + 1, shown == path ? "" : "<", shown);
-  char settings[21] = "B-----";
-  BuildStatusString(p.stored, settings);
-  settings[18] = 0;
-  return std::snprintf(text, size, "COM%d %s%s %s", port + 1, shown == path ? "" : "<", shown, settings);
-}
-
-// The status line under the 80x25 screen: the ports, where keys go, the
-// repeater, the log, a running program and a transfer, then the keys that
-// lead on. The keys always show; the rest is cut to the width.
-void ComposeStatusLine(void* context, char* text, int size) {
-  const System& system = *static_cast<const System*>(context);
-  static constexpr char kKeys[] = "F1 menu  Alt+H help  Ctrl+\\ Z quit";
-  char words[256];
-  int used = 0;
-  auto add = [&](int written) { used = std::min<int>(used + std::max(written, 0), sizeof words - 1); };
-  for (int port = 0; port < 2; ++port) {
-    add(ComposePortStatus(system, port, words + used, static_cast<int>(sizeof words) - used));
-    add(std::snprintf(words + used, sizeof words - used, " | "));
-  }
-  add(std::snprintf(words + used, sizeof words - used, "to COM%d", system.options.current_port == 1 ? 2 : 1));
-  if (system.options.repeat_on) add(std::snprintf(words + used, sizeof words - used, " | repeat"));
-  if (system.log.log_open) add(std::snprintf(words + used, sizeof words - used, " | log %s", system.log.log_name));
-  if (system.options.program_running)
-    add(std::snprintf(words + used, sizeof words - used, " | run %s", system.script.loader.program_file_name));
-  const TransferState& transfer = system.transfer;
-  if (transfer.Runs())
-    add(std::snprintf(words + used, sizeof words - used, " | %s %s %lu bytes",
-                      transfer.receive_running ? "download" : "upload", transfer.file_name,
-                      static_cast<unsigned long>(transfer.byte_count)));
-  int keys = static_cast<int>(sizeof kKeys) - 1;
-  int room = std::max(size - 1 - keys - 2, 0);
-  if (used > room) used = room;
-  int gap = std::max(size - 1 - keys - used, 2);
-  std::snprintf(text, size, "%.*s%*s%s", used, words, gap, "", kKeys);
 }
 
 void EndKeyWait(HostScreen& host) {
