@@ -19,7 +19,7 @@ const char* UsageText() {
          "                      when only one port is named, the other stays closed\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
-         "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not)\n"
+         "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  -h, --help          show this help and exit\n"
          "  --version           show the version and exit\n"

@@ -67,6 +67,9 @@ void ResetForLoad(System& system) {
   script.program.command_count = 0;
   script.program.text_length = 0;
   std::memset(script.loader.declarations, 0, sizeof script.loader.declarations);
+  script.loader.source_line = 0;
+  script.loader.fault_line = 0;
+  script.loader.fault_reason[0] = 0;
   script.gosub = GosubStack{};
   script.interrupts = InterruptTable{};
   system.options.status_word.fetch_and(
@@ -77,6 +80,7 @@ void ResetForLoad(System& system) {
 ReadResult ProcessLine(System& system, const uint8_t* line) {
   Script& script = system.script;
   ProgramStore& program = script.program;
+  const unsigned source_line = ++script.loader.source_line;
   uint8_t* keyword = script.buffers.compare;
   keyword[0] = 0;
   unsigned i = 0;
@@ -88,6 +92,7 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
     }
     if (c == ';' || c == '\'' || c == '\r') return ReadResult::kDone;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) break;
+    NoteLoadFault(system, source_line, "a command begins with a letter (';' begins a comment)");
     CommonErrorReport(system);
     return ReadResult::kRefused;
   }
@@ -97,6 +102,7 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
     if (c == ' ' || c == '\t' || c == '"' || c == '\r') break;
     if (!IsKeywordLetter(c)) {
       keyword[length] = 0;
+      NoteLoadFault(system, source_line, "a command's name holds letters only");
       CommonErrorReport(system);
       return ReadResult::kRefused;
     }
@@ -106,11 +112,13 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
   keyword[length] = 0;
   uint8_t code = FindCommandCode(keyword);
   if (code == 0) {
+    NoteLoadFault(system, source_line, "%s is no command", reinterpret_cast<const char*>(keyword));
     SayInRed(system, keyword, 0);
     CommonErrorReport(system);
     return ReadResult::kRefused;
   }
 
+  script.loader.command_lines[program.command_count] = static_cast<uint16_t>(source_line);
   program.line_table[program.command_count++] = program.text_length;
   if (code == command::END) {
     script.loader.end_seen = true;
@@ -118,6 +126,8 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
     script.loader.effective_command = true;
   }
   if (program.command_count == kLineTableSize || program.text_length >= kProgramTextSize) {
+    NoteLoadFault(system, source_line, "the program is full: at most %u commands and %u bytes of text",
+                  kMaxCommandCount, kProgramTextSize);
     CommonErrorReport(system);
     return ReadResult::kRefused;
   }
@@ -128,6 +138,8 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
   if (kind >= 0) {
     uint8_t& counter = script.loader.declarations[kind];
     if (counter >= kDeclarationLimits[kind] || program.text_length >= kProgramTextSize) {
+      NoteLoadFault(system, source_line, "more than %u %s declarations", static_cast<unsigned>(kDeclarationLimits[kind]),
+                    KeywordOf(code));
       CommonErrorReport(system);
       return ReadResult::kRefused;
     }
@@ -147,6 +159,10 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
     }
   }
   if (!closed || program.text_length >= kProgramTextSize) {
+    if (!closed)
+      NoteLoadFault(system, source_line, "the argument needs its two quotes: %s \"...\"", KeywordOf(code));
+    else
+      NoteLoadFault(system, source_line, "the program is full: at most %u bytes of text", kProgramTextSize);
     unsigned start = 0;
     while (line[start] == '\n') ++start;
     SayInRed(system, line + start, '\r');
@@ -174,6 +190,7 @@ ReadResult ReadTextForm(System& system) {
         length = 0;
       } else if (length == kLineBufferSize) {
         system.script.buffers.compare[0] = 0;
+        NoteLoadFault(system, system.script.loader.source_line + 1u, "a line longer than %u bytes", kLineBufferSize - 1);
         CommonErrorReport(system);
         Say(system, "\x1b[36m254 There is a line of byte or more\r\n");
         return ReadResult::kRefused;
@@ -224,7 +241,11 @@ bool DeclarationIsSound(System& system, unsigned line) {
   uint8_t name[kMaxNameLength + 2];
   // One character more than a name may have tells a longer name.
   unsigned length = CopyDeclaredName(system, at, name, kMaxNameLength + 1);
-  if (length == 0) return false;
+  unsigned source_line = system.script.loader.command_lines[line];
+  if (length == 0) {
+    NoteLoadFault(system, source_line, "%s declares no name", KeywordOf(code));
+    return false;
+  }
   unsigned matches = 0;
   if (length <= kMaxNameLength) {
     uint8_t* candidate = system.script.buffers.compare;
@@ -236,6 +257,11 @@ bool DeclarationIsSound(System& system, unsigned line) {
     }
   }
   if (matches != 1) {
+    if (length > kMaxNameLength)
+      NoteLoadFault(system, source_line, "a %s name has at most %u characters", KeywordOf(code), kMaxNameLength);
+    else
+      NoteLoadFault(system, source_line, "the %s name \"%s\" is declared more than once", KeywordOf(code),
+                    reinterpret_cast<const char*>(name));
     // The check holds at most 19 characters of the name; that is what is shown.
     SayPart(system, name, kMaxNameLength, 0);
     Say(system, "\r\n");
@@ -255,8 +281,12 @@ bool LineIsSound(System& system, unsigned line) {
   state.current_command = code;
   state.command_phase = 0;
   state.error_flag = 0;
+  state.fault_reason[0] = 0;
   if (ValidCommandCode(code)) kCommandTable[code].handler(system);
-  return state.error_flag == 0;
+  if (state.error_flag == 0) return true;
+  NoteLoadFault(system, script.loader.command_lines[line], "%s",
+                state.fault_reason[0] ? state.fault_reason : "the command is refused");
+  return false;
 }
 
 void FinishLoad(System& system, bool screen_saved) {
@@ -328,6 +358,7 @@ uint8_t LoadProgram(System& system) {
     result = ReadResult::kFileError;
   }
   if (result == ReadResult::kFileError) {
+    NoteLoadFault(system, 0, image ? "not a whole program image" : "the file cannot be read");
     SayBeep(system);
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
     // The operator reads why the program did not start before the screen
@@ -339,10 +370,12 @@ uint8_t LoadProgram(System& system) {
   if (result == ReadResult::kRefused) return Refuse(system, screen_saved);
 
   if (!loader.effective_command) {
+    NoteLoadFault(system, 0, "the program has no command besides END");
     Say(system, "\x1b[31mAn effective command doesn't exist\r\n");
     return Refuse(system, screen_saved);
   }
   if (!loader.end_seen) {
+    NoteLoadFault(system, 0, "the program has no END command");
     Say(system, "\x1b[31mno END command\r\n");
     return Refuse(system, screen_saved);
   }

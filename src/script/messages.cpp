@@ -1,5 +1,6 @@
 #include "script/messages.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "core/system.h"
@@ -106,6 +107,26 @@ void SayCommandMistake(System& system, const char* keyword) {
   PutString(screen, keyword);
   PutString(screen, "mistake is found in the command\r\n");
   screen.state.current_attribute = saved;
+}
+
+void NoteFault(System& system, const char* format, ...) {
+  // Only the check pass reports reasons; a running program's errors are
+  // handled by the program.
+  char* reason = system.script.state.fault_reason;
+  if (!system.script.state.checking || reason[0] != 0) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(reason, sizeof system.script.state.fault_reason, format, arguments);
+  va_end(arguments);
+}
+
+void NoteLoadFault(System& system, unsigned source_line, const char* format, ...) {
+  LoaderState& loader = system.script.loader;
+  loader.fault_line = static_cast<uint16_t>(source_line);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(loader.fault_reason, sizeof loader.fault_reason, format, arguments);
+  va_end(arguments);
 }
 
 void PlainTextWriter(void* context, const char* text) {

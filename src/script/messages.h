@@ -27,6 +27,13 @@ void CloseReadingWindow(System& system);
 // The keyword in red reverse followed by "mistake is found in the command".
 void SayCommandMistake(System& system, const char* keyword);
 
+// Why the current command failed, in words for the checker (noted during
+// the check pass only); the first reason noted for a command stands.
+void NoteFault(System& system, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Why the loader refused the program, and at which source line (0: none).
+void NoteLoadFault(System& system, unsigned source_line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // A sink that writes the messages as plain text: escape sequences dropped,
 // CR LF as one line end. Used by the checker tool.
 void PlainTextWriter(void* context, const char* text);

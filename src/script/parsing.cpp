@@ -135,7 +135,10 @@ uint8_t ReadNumericMemory(System& system, NumericEncoding encoding, uint8_t* mem
   Declaration found;
   if (LookupDeclaration(system, command::MEM, &found) != 0) return 1;
   int index = NumericMemoryAt(system, found.number_position);
-  if (index < 0) return Fail(system);
+  if (index < 0) {
+    NoteFault(system, "\"%s\" is not a numeric memory", system.script.buffers.token);
+    return Fail(system);
+  }
   *memory = static_cast<uint8_t>(index);
   uint16_t value = encoding == NumericEncoding::kDeclarationPlace ? found.number_position
                                                                   : static_cast<uint16_t>(2 * index);
@@ -218,6 +221,7 @@ uint8_t ConvertDecimalField(System& system, const uint8_t* field, bool quiet, ui
     total = total * 10 + (field[i] - '0');
   }
   if (total > 0xFFFF) {
+    NoteFault(system, "a number above 65535");
     buffers.number_overflow = true;
     *value = 0xFFFF;
     return Fail(system);
@@ -257,6 +261,8 @@ uint8_t ParseNumber(System& system, NumberMode mode) {
   int read = ScanNumber(system, buffers.number, mode, &value, &terminator);
   if (read < 0) {
     if (mode != NumberMode::kQuiet) Say(system, "\x1b[41mfigure is improper\r\n");
+    NoteFault(system, "the number at \"%.12s\" is wrong: 1 to 5 decimal digits, or H and 1 to 4 hex digits",
+              buffers.number);
     buffers.number_value = 0;
     return Fail(system);
   }
@@ -294,13 +300,18 @@ uint8_t ParseSendString(System& system) {
     if (c == '#') {
       ++state.argument_cursor;
       if (ParseNumber(system, NumberMode::kEscape) != 0) return 1;
-      if (system.script.buffers.number_value > 0xFF) return Fail(system);
+      if (system.script.buffers.number_value > 0xFF) {
+        NoteFault(system, "a #number in a text is above 255");
+        return Fail(system);
+      }
       send[length++] = static_cast<uint8_t>(system.script.buffers.number_value);
       continue;
     }
     if (c == 0) {
       send[length] = 0;
-      return needs_apostrophe ? Fail(system) : 0;
+      if (!needs_apostrophe) return 0;
+      NoteFault(system, "the text does not end with an apostrophe");
+      return Fail(system);
     }
     if ((c == '\'' && apostrophe_ends) || (c == ',' && comma_ends)) {
       send[length] = 0;
@@ -310,6 +321,7 @@ uint8_t ParseSendString(System& system) {
     ++state.argument_cursor;
   }
   send[kStringSize - 1] = 0;
+  NoteFault(system, "a text longer than %u characters", kStringSize - 1);
   return Fail(system);
 }
 
@@ -326,6 +338,11 @@ uint8_t ReadName(System& system, uint8_t* terminator) {
       break;
     }
     if (c == ';' || length == kStringSize) {
+      token[length] = 0;
+      if (c == ';')
+        NoteFault(system, "a name holds a ';'");
+      else
+        NoteFault(system, "a name longer than %u characters", kStringSize - 1);
       token[0] = 0;
       return 1;
     }
@@ -333,7 +350,9 @@ uint8_t ReadName(System& system, uint8_t* terminator) {
   }
   token[length] = 0;
   state.argument_cursor = static_cast<uint16_t>(state.argument_cursor + length);
-  return length < 3 ? 1 : 0;
+  if (length >= 3) return 0;
+  NoteFault(system, "the name \"%s\" is shorter than 3 characters", token);
+  return 1;
 }
 
 unsigned CopyDeclaredName(const System& system, unsigned at, uint8_t* name, unsigned limit) {
@@ -363,6 +382,7 @@ uint8_t LookupDeclaration(System& system, CommandCode kind, Declaration* found) 
     }
   }
   SayInRed(system, wanted, 0);
+  NoteFault(system, "no %s declares the name \"%s\"", KeywordOf(kind), wanted);
   return Fail(system);
 }
 
@@ -478,6 +498,7 @@ void SendBytes(System& system) {
 }
 
 void CommandError(System& system) {
+  NoteFault(system, "the argument is not one %s takes", KeywordOf(system.script.state.current_command));
   SayCommandMistake(system, KeywordOf(system.script.state.current_command));
   system.script.state.error_flag = 1;
 }

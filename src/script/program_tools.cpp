@@ -20,21 +20,53 @@ std::string UnreadableReason(DosFiles& files, const char* file_name, int open_er
 }
 
 // Program files are DOS text: a file without a single CR is almost always
-// one saved with Linux line ends.
-void HintWhenNoCarriageReturn(DosFiles& files, const char* file_name) {
+// one saved with Linux line ends. Returns whether the hint was given.
+bool HintWhenNoCarriageReturn(DosFiles& files, const char* file_name) {
   std::FILE* file = std::fopen(files.HostPath(file_name).c_str(), "rb");
-  if (!file) return;
+  if (!file) return false;
   bool any_byte = false, carriage_return = false;
   for (int c; !carriage_return && (c = std::fgetc(file)) != EOF;) {
     any_byte = true;
     carriage_return = c == '\r';
   }
   std::fclose(file);
-  if (any_byte && !carriage_return)
-    std::fprintf(stderr,
-                 "peliotre: %s has no CR line ends: program files need CR LF line ends "
-                 "(examples/LOOP.PRG is the template)\n",
-                 file_name);
+  if (!any_byte || carriage_return) return false;
+  std::fprintf(stderr,
+               "peliotre: %s has no CR line ends: program files need CR LF line ends "
+               "(examples/LOOP.PRG is the template)\n",
+               file_name);
+  return true;
+}
+
+// The text of a source line (counted from 1), without its line end.
+std::string SourceLine(DosFiles& files, const char* file_name, unsigned number) {
+  std::FILE* file = std::fopen(files.HostPath(file_name).c_str(), "rb");
+  if (!file) return "";
+  std::string text;
+  unsigned line = 1;
+  for (int c; line <= number && (c = std::fgetc(file)) != EOF && c != 0x1A;) {
+    if (c == '\r') {
+      ++line;
+    } else if (line == number && c != '\n') {
+      text += static_cast<char>(c);
+    }
+  }
+  std::fclose(file);
+  return text;
+}
+
+// Why the loader refused the program, on stderr: the file, the line and
+// its text where the fault has one.
+void ReportFault(System& system, const char* file_name) {
+  const LoaderState& loader = system.script.loader;
+  if (loader.fault_reason[0] == 0) return;
+  if (loader.fault_line == 0) {
+    std::fprintf(stderr, "peliotre: %s: %s\n", file_name, loader.fault_reason);
+    return;
+  }
+  std::string text = SourceLine(system.slots.files(), file_name, loader.fault_line);
+  std::fprintf(stderr, "peliotre: %s:%u: %s\n  %u | %s\n", file_name, static_cast<unsigned>(loader.fault_line),
+               loader.fault_reason, static_cast<unsigned>(loader.fault_line), text.c_str());
 }
 
 // Loads NAME.PRG as the checker does: every message, no window, no key
@@ -58,7 +90,8 @@ uint8_t LoadForTool(System& system, const std::string& base, std::FILE* out) {
   uint8_t result = LoadProgram(system);
   script.loader.quiet_tool = false;
   script.sink = previous;
-  HintWhenNoCarriageReturn(system.slots.files(), file_name);
+  // Without CR line ends the hint is the reason.
+  if (!HintWhenNoCarriageReturn(system.slots.files(), file_name) && result != 0) ReportFault(system, file_name);
   return result;
 }
 

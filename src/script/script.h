@@ -112,6 +112,7 @@ struct ScriptState {
   uint16_t argument_cursor = 0;
   bool checking = false;     // the loader's check pass is running
   bool run_request = false;  // reload ProgramFileName after the stop
+  char fault_reason[96] = "";  // why the current command failed, as first seen
 };
 
 inline constexpr unsigned kGosubDepth = 16;
@@ -183,6 +184,11 @@ struct LoaderState {
   uint8_t declarations[3] = {};  // MEM, WMEM, TIMEM counters
   char program_file_name[64] = {};  // ProgramFileName: name, ".PRG", 0
   LoadMode requested_mode = LoadMode::kNormal;  // set by RUN's options
+  // Where and why the last load refused the program, for the checker.
+  uint16_t source_line = 0;                     // source lines read so far
+  uint16_t command_lines[kLineTableSize] = {};  // each stored command's source line
+  uint16_t fault_line = 0;                      // 0: not known (an image, the whole program)
+  char fault_reason[96] = "";
 };
 
 struct Script {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "script_fixture.h"
 
 namespace peliotre::testing {
@@ -59,6 +62,40 @@ TEST_F(ToolsTest, CheckNamesAndUnreadableFiles) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Check(c.name), c.code) << c.name;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error) << c.name;
+  }
+}
+
+// Each fault the check finds is explained on stderr: the file, the source
+// line (comments and blank lines counted) and its text, and what is wrong.
+TEST_F(ToolsTest, CheckGivesTheReasonOfEachFault) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"memory_name_of_two_characters", {"MEM \"AB\"", "; the count", "", "SETM \"AB,#5\"", "END \"0\""},
+       "peliotre: P.PRG:4: the name \"AB\" is shorter than 3 characters\n  4 | SETM \"AB,#5\"\n"},
+      {"undeclared_label", {"GOTO \"ELSEWHERE\"", "END \"0\""},
+       "peliotre: P.PRG:1: no LABEL declares the name \"ELSEWHERE\"\n  1 | GOTO \"ELSEWHERE\"\n"},
+      {"number_too_big", {"MEM \"ABC\"", "SETM \"ABC,#99999\"", "END \"0\""},
+       "peliotre: P.PRG:2: a number above 65535\n  2 | SETM \"ABC,#99999\"\n"},
+      {"unknown_command", {"LABEL \"TOP\"", "BOGUS \"x\"", "END \"0\""},
+       "peliotre: P.PRG:2: BOGUS is no command\n  2 | BOGUS \"x\"\n"},
+      {"missing_quote", {"LABEL \"TOP\"", "GOTO \"TOP", "END \"0\""},
+       "peliotre: P.PRG:2: the argument needs its two quotes: GOTO \"...\"\n  2 | GOTO \"TOP\n"},
+      {"duplicate_label", {"LABEL \"TOP\"", "LABEL \"TOP\"", "END \"0\""},
+       "peliotre: P.PRG:1: the LABEL name \"TOP\" is declared more than once\n  1 | LABEL \"TOP\"\n"},
+      {"no_end", {"LABEL \"TOP\"", "GOTO \"TOP\""}, "peliotre: P.PRG: the program has no END command\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    sys.host.directory.Write("P.PRG", text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Check("P"), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error);
   }
 }
 
