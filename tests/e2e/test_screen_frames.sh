@@ -54,5 +54,5 @@ wait_screen "Please input the file name" 5 || fail "no upload prompt"
 keys C-z
 keys -l SEND.BIN
 keys Enter
-wait_screen "| upload SEND.BIN 128 bytes" 5 || fail "the status line does not show the send: '$(screen_row 26)'"
+wait_screen "| up SEND.BIN 128/300 42%" 5 || fail "the status line does not show the send: '$(screen_row 26)'"
 echo "screen frames e2e: all checks passed"
