@@ -19,7 +19,8 @@ enum Piece { kCom1, kCom2, kTarget, kRepeat, kProgram, kLog, kTransfer, kPieceCo
 // first, the ports' set-up last.
 constexpr Piece kClaimOrder[kPieceCount] = {kTransfer, kProgram, kLog, kTarget, kRepeat, kCom1, kCom2};
 
-using PieceText = char[128];
+// Room for any piece whole, the longest device path included.
+using PieceText = char[320];
 
 // "COM1 /dev/ttyS0 B9600-C8-S1-PNO-XN"; a long path loses its beginning.
 void ComposePort(const System& system, int port, PieceText& text) {

@@ -138,8 +138,8 @@ ReadResult ProcessLine(System& system, const uint8_t* line) {
   if (kind >= 0) {
     uint8_t& counter = script.loader.declarations[kind];
     if (counter >= kDeclarationLimits[kind] || program.text_length >= kProgramTextSize) {
-      NoteLoadFault(system, source_line, "more than %u %s declarations", static_cast<unsigned>(kDeclarationLimits[kind]),
-                    KeywordOf(code));
+      NoteLoadFault(system, source_line, "more than %u %s declarations",
+                    static_cast<unsigned>(kDeclarationLimits[kind]), KeywordOf(code));
       CommonErrorReport(system);
       return ReadResult::kRefused;
     }
@@ -190,7 +190,8 @@ ReadResult ReadTextForm(System& system) {
         length = 0;
       } else if (length == kLineBufferSize) {
         system.script.buffers.compare[0] = 0;
-        NoteLoadFault(system, system.script.loader.source_line + 1u, "a line longer than %u bytes", kLineBufferSize - 1);
+        NoteLoadFault(system, system.script.loader.source_line + 1u, "a line longer than %u bytes",
+                      kLineBufferSize - 1);
         CommonErrorReport(system);
         Say(system, "\x1b[36m254 There is a line of byte or more\r\n");
         return ReadResult::kRefused;

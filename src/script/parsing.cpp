@@ -338,7 +338,6 @@ uint8_t ReadName(System& system, uint8_t* terminator) {
       break;
     }
     if (c == ';' || length == kStringSize) {
-      token[length] = 0;
       if (c == ';')
         NoteFault(system, "a name holds a ';'");
       else

@@ -93,35 +93,20 @@ bool FormatSameReason(const SerialPort& com1, const SerialPort& com2, size_t flo
   return true;
 }
 
-// Both ports absent: one row names both, each notice in its own part with
-// its path cut from the left. The full wording first; where the row is too
-// short for it, one reason said once for both when they agree, else the
-// shorter " COM1: PATH: REASON"; where even that is too long, the paths
-// keep their last characters and the reasons give way at their end, the
-// longer one first.
-void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
-  const SerialPort& com1 = serial.port[0];
-  const SerialPort& com2 = serial.port[1];
-  constexpr const char* kFull = " COM1 absent: %s: %s  COM2 absent: %s: %s ";
+// " COM1: PATH: REASON  COM2: PATH: REASON": the paths share what the
+// reasons leave; where that is too little they keep their last characters
+// and the reasons give way at their end, the longer one first.
+void FormatShortWording(const SerialPort& com1, const SerialPort& com2, NoticeText& text) {
   constexpr const char* kShort = " COM1: %s: %.*s  COM2: %s: %.*s ";
-  constexpr size_t kFullFloor = 10, kShortFloor = 7;  // "..." and the path's last characters
+  constexpr size_t kFloor = 7;  // "..." and the path's last four characters
   const size_t length1 = std::strlen(com1.device_path), length2 = std::strlen(com2.device_path);
   size_t reason1 = std::strlen(com1.absent_reason), reason2 = std::strlen(com2.absent_reason);
+  const size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kShort, "", 0, "", "", 0, ""));
   size_t room1 = 0, room2 = 0;
-  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kFull, "", com1.absent_reason, "", com2.absent_reason));
-  if (SharePathRoom(length1, length2, PathRoom(fixed), kFullFloor, room1, room2)) {
-    ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
-    ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
-    std::snprintf(text, sizeof text, kFull, path1.text, com1.absent_reason, path2.text, com2.absent_reason);
-    return;
-  }
-  if (FormatSameReason(com1, com2, kFullFloor, text)) return;
-  const size_t short_fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kShort, "", 0, "", "", 0, ""));
-  size_t room = PathRoom(short_fixed + reason1 + reason2);
-  if (!SharePathRoom(length1, length2, room, kShortFloor, room1, room2)) {
-    room1 = std::min(length1, kShortFloor);
-    room2 = std::min(length2, kShortFloor);
-    size_t reasons = PathRoom(short_fixed + room1 + room2);
+  if (!SharePathRoom(length1, length2, PathRoom(fixed + reason1 + reason2), kFloor, room1, room2)) {
+    room1 = std::min(length1, kFloor);
+    room2 = std::min(length2, kFloor);
+    size_t reasons = PathRoom(fixed + room1 + room2);
     while (reason1 + reason2 > reasons) {
       if (reason1 >= reason2)
         --reason1;
@@ -133,6 +118,28 @@ void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
   ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
   std::snprintf(text, sizeof text, kShort, path1.text, static_cast<int>(reason1), com1.absent_reason, path2.text,
                 static_cast<int>(reason2), com2.absent_reason);
+}
+
+// Both ports absent: one row names both, each notice in its own part with
+// its path cut from the left. The full wording first; where the row is too
+// short for it, one reason said once for both when they agree, else the
+// short wording.
+void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
+  const SerialPort& com1 = serial.port[0];
+  const SerialPort& com2 = serial.port[1];
+  constexpr const char* kFull = " COM1 absent: %s: %s  COM2 absent: %s: %s ";
+  constexpr size_t kFloor = 10;  // "..." and the path's last seven characters
+  size_t fixed = static_cast<size_t>(std::snprintf(nullptr, 0, kFull, "", com1.absent_reason, "", com2.absent_reason));
+  size_t room1 = 0, room2 = 0;
+  if (SharePathRoom(std::strlen(com1.device_path), std::strlen(com2.device_path), PathRoom(fixed), kFloor, room1,
+                    room2)) {
+    ShortPath path1 = ShortenFromLeft(com1.device_path, room1);
+    ShortPath path2 = ShortenFromLeft(com2.device_path, room2);
+    std::snprintf(text, sizeof text, kFull, path1.text, com1.absent_reason, path2.text, com2.absent_reason);
+    return;
+  }
+  if (FormatSameReason(com1, com2, kFloor, text)) return;
+  FormatShortWording(com1, com2, text);
 }
 
 }  // namespace
