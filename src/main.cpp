@@ -2,10 +2,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/command_line.h"
 #include "core/host_session.h"
+
+namespace {
+constexpr const char* kRestartMark = "PELIOTRE_RESTARTED";
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace peliotre;
@@ -23,9 +28,13 @@ int main(int argc, char** argv) {
     std::printf("peliotre %s\n", kVersionText);
     return 0;
   }
+  // A RESET's new start: its start-up program may have gone on purpose.
+  line.restarted = std::getenv(kRestartMark) != nullptr;
+  unsetenv(kRestartMark);
   int result = RunHostSession(line);
   if (result == kRestartRequested) {
     // The same program with the same arguments, started afresh.
+    setenv(kRestartMark, "1", 1);
     execv("/proc/self/exe", argv);
     std::perror("peliotre: cannot start again");
     return 1;

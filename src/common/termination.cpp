@@ -11,11 +11,14 @@ namespace {
 
 // Signal handlers can reach nothing but globals.
 std::atomic<bool> termination_requested{false};
+std::atomic<int> termination_signal{0};
 int termination_wake_fd = -1;
 OrderlyExit orderly_exit = nullptr;
 bool exit_running = false;
 
-void OnTerminationSignal(int) {
+void OnTerminationSignal(int signal_number) {
+  int none = 0;
+  termination_signal.compare_exchange_strong(none, signal_number);  // the first signal is the reason
   termination_requested.store(true);
   if (termination_wake_fd >= 0) {
     uint64_t one = 1;
@@ -38,6 +41,7 @@ void InstallTerminationHandlers(int wake_fd) {
 }
 
 bool TerminationRequested() { return termination_requested.load(); }
+int TerminationSignal() { return termination_signal.load(); }
 
 void SetOrderlyExit(OrderlyExit exit) { orderly_exit = exit; }
 
@@ -53,6 +57,7 @@ bool StopForTermination(System& system) {
 void RequestTermination() { termination_requested.store(true); }
 void ClearTerminationRequest() {
   termination_requested.store(false);
+  termination_signal.store(0);
   exit_running = false;
 }
 

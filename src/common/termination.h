@@ -13,6 +13,8 @@ struct System;
 // instead of killing the program.
 void InstallTerminationHandlers(int wake_fd);
 bool TerminationRequested();
+// The signal that asked for the exit first; 0 when none came.
+int TerminationSignal();
 
 // The orderly exit the host session installs (close the files, end banner,
 // ports, host terminal); it ends the process.

@@ -68,7 +68,7 @@ uint8_t WaitForAccessKey(System& system, uint8_t* seconds_seen) {
     BackgroundStep(system);
     if (StopForTermination(system)) return 0;
     uint8_t key = ReadKeyCode(system);
-    if (key != 0) return key;
+    if (key != 0 || NoMoreKeys(system)) return key;
     uint8_t seconds = system.platform.clock.TimeOfDay().second;
     if (seconds != *seconds_seen) {
       *seconds_seen = seconds;

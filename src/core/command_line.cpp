@@ -21,6 +21,15 @@ const char* UsageText() {
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
+         "  --keep-running      headless: run on after the program and the keys ended\n"
+         "                      (a logger or repeater); ends on a signal\n"
+         "  --exit-when-done    end once no program runs (headless runs do so by\n"
+         "                      themselves when stdin has ended)\n"
+         "  --exit-status NAME  on CLOSE or END, the program's numeric memory NAME is\n"
+         "                      the exit status (0-255, larger values give 255)\n"
+         "  --failure-report FILE  on a program error or a status other than 0, write\n"
+         "                      FILE (mode 0600): status, screen, where it stopped,\n"
+         "                      the last bytes received, the declared memories\n"
          "  -h, --help          show this help and exit\n"
          "  --version           show the version and exit\n"
          "Values may also follow an equals sign (--com1=/dev/ttyUSB0); -- ends the options.\n"
@@ -35,7 +44,16 @@ const char* UsageText() {
          "HPRI, 12-line editor text ED12, programs NAME.PRG, the log file and downloads.\n"
          "Program and HPRI files need CR LF line ends (see examples/LOOP.PRG).\n"
          "\n"
-         "SIGTERM, SIGHUP and SIGINT end PELIOTRE in order.\n";
+         "SIGTERM, SIGHUP and SIGINT end PELIOTRE in order.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    ended by Ctrl+\\ Z, by CLOSE, by a program's END; --check: sound\n"
+         "  1    a program stopped with an error or did not load; --check: faults\n"
+         "  2    a usage error on the command line\n"
+         "  3    the start-up program named on the command line cannot be read\n"
+         "  4    a port named on the command line could not be opened\n"
+         "  128+N  ended by signal N (143: SIGTERM), after the orderly exit\n"
+         "A signal outranks 4, 4 outranks 1; --exit-status applies where 0 would.\n";
 }
 
 namespace {
@@ -73,6 +91,9 @@ class Parser {
 
  private:
   bool Option(const char* word) {
+    bool taken = false;
+    if (!UnattendedOption(word, &taken)) return false;
+    if (taken) return true;
     if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
       line_->help = true;
       return true;
@@ -107,6 +128,32 @@ class Parser {
       return true;
     }
     return Fail(std::string("unknown option ") + word);
+  }
+
+  // --- Unattended runs: --keep-running, --exit-when-done, --exit-status,
+  // --failure-report. *taken: the word was one of them.
+  bool UnattendedOption(const char* word, bool* taken) {
+    *taken = true;
+    if (std::strcmp(word, "--keep-running") == 0) return line_->keep_running = true;
+    if (std::strcmp(word, "--exit-when-done") == 0) return line_->exit_when_done = true;
+    static const ValueOption kUnattended[] = {
+        {"--exit-status", [](CommandLine& l) -> std::string& { return l.exit_status_memory; }},
+        {"--failure-report", [](CommandLine& l) -> std::string& { return l.failure_report; }},
+    };
+    for (const ValueOption& option : kUnattended) {
+      size_t length = std::strlen(option.name);
+      if (std::strncmp(word, option.name, length) != 0 || (word[length] != '\0' && word[length] != '=')) continue;
+      const char* value = word[length] == '=' ? word + length + 1 : nullptr;
+      if (!value) {
+        if (i_ + 1 >= argc_) return Fail(std::string("option ") + option.name + " needs a value");
+        value = argv_[++i_];
+      }
+      if (value[0] == '\0') return Fail(std::string("option ") + option.name + " needs a value, not an empty word");
+      option.target(*line_) = value;
+      return true;
+    }
+    *taken = false;
+    return true;
   }
 
   // picocom and tio take the device as their word: here it would be taken

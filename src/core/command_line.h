@@ -18,6 +18,13 @@ struct CommandLine {
   std::string compile_program;  // --compile NAME
   bool help = false;
   bool version = false;
+
+  // Unattended runs: when the run ends by itself and how it says so.
+  bool keep_running = false;        // --keep-running: headless, never end by itself
+  bool exit_when_done = false;      // --exit-when-done: end once no program runs
+  std::string exit_status_memory;   // --exit-status NAME
+  std::string failure_report;       // --failure-report FILE
+  bool restarted = false;           // started again by RESET: a missing start-up program is no error
 };
 
 // false with a message in *error for a command line that cannot be used.

@@ -1,5 +1,6 @@
 #include "core/host_session.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -15,12 +16,15 @@
 #include "common/termination.h"
 #include "core/command_line.h"
 #include "core/main_loop.h"
+#include "core/run_end.h"
 #include "core/startup.h"
 #include "core/status_line.h"
 #include "core/system.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
+#include "script/program_stop.h"
 #include "script/program_tools.h"
+#include "serial/line_notice.h"
 #include "serial/line_settings_text.h"
 #include "serial/uart.h"
 
@@ -38,6 +42,7 @@ struct HostScreen {
   std::string screen_dump;
   CellStore dump_cells;  // the screen as it stood when the exit began
   bool dump_taken = false;
+  const CommandLine* line = nullptr;  // --exit-status, --failure-report
 };
 
 HostScreen& HostOf(System& system) { return *static_cast<HostScreen*>(system.host_context); }
@@ -65,14 +70,18 @@ bool WriteWholeScreenDump(const CellStore& cells, const std::string& path) {
   return false;
 }
 
-// Returns the process's exit status: 1 when the screen dump failed.
+// Returns the process's exit status (run_end.h); a failed screen dump turns
+// a 0 into 1.
 int FinishSession(System& system) {
   HostScreen& host = HostOf(system);
   EndKeyWait(host);
-  if (!host.screen_dump.empty() && !host.dump_taken) {
+  if (!host.dump_taken) {
     host.dump_cells = system.screen.cells;
     host.dump_taken = true;
   }
+  // What the run leaves is taken before the exit sequence clears it.
+  RecordPortsStillGone(system);
+  KeepRunningProgramMemories(system);
   RunExitSequence(system);
   Present(system, true);
   bool was_drawing = host.drawing;
@@ -81,8 +90,35 @@ int FinishSession(System& system) {
   // The restored terminal says that PELIOTRE ended, above the shell's prompt.
   if (was_drawing) std::printf(" END  of %s\n", kVersionText);
   std::fflush(stdout);
-  if (host.dump_taken && !WriteWholeScreenDump(host.dump_cells, host.screen_dump)) return 1;
-  return 0;
+  RunEnd end = DecideRunEnd(system, *host.line);
+  if (end.status >= exit_status::kSignalBase) EchoNoticeOffScreen(system, end.reason.c_str());
+  if (!host.line->failure_report.empty() && FailureReportDue(system, end))
+    WriteFailureReport(system, host.dump_cells, end, host.line->failure_report);
+  if (!host.screen_dump.empty() && !WriteWholeScreenDump(host.dump_cells, host.screen_dump) && end.status == 0)
+    return 1;
+  return end.status;
+}
+
+// A start-up program named on the command line must be there and readable:
+// a typo fails the run at once instead of running it without its program.
+bool StartupProgramReadable(DosFiles& files, const char* tail) {
+  char name[kProgramNameSize];
+  if (!NamedStartupProgram(tail, name)) return true;
+  std::string path = files.HostPath(name);
+  const char* reason = nullptr;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) reason = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  if (!reason && !files.IsRegularFile(name)) reason = "not a regular file";
+  if (!reason) return true;
+  std::fprintf(stderr, "peliotre: the start-up program %s: %s\n", name, reason);
+  return false;
+}
+
+EndRule EndRuleOf(const CommandLine& line) {
+  if (line.exit_when_done) return EndRule::kWhenIdle;
+  if (line.headless && !line.keep_running) return EndRule::kWhenIdleAndNoKeys;
+  return EndRule::kNever;
 }
 
 // A child program gets the terminal as a shell would hand it over; the key
@@ -157,7 +193,11 @@ class PresentingIdleWaiter final : public IdleWaiter {
 int RunHostSession(const CommandLine& line) {
   if (!CommandTailFits(line.command_tail.c_str())) {
     std::fprintf(stderr, "peliotre: the program name is longer than %d characters\n", kProgramNameSize - 5);
-    return 2;
+    return exit_status::kUsage;
+  }
+  if (line.keep_running && line.exit_when_done) {
+    std::fprintf(stderr, "peliotre: --keep-running and --exit-when-done exclude each other\n");
+    return exit_status::kUsage;
   }
   // The short pauses of the clock (line pacing, ticks) should end when they
   // are due: the kernel's default timer slack would add up to 50 us to each.
@@ -169,6 +209,7 @@ int RunHostSession(const CommandLine& line) {
   TerminalBell bell(!line.headless);
   HostKeyboard host_keyboard(STDIN_FILENO);
   ScriptedKeyboard no_keys;
+  no_keys.EndInput();  // headless on a terminal: no key ever comes
   Keyboard& keyboard = keys_from_stdin ? static_cast<Keyboard&>(host_keyboard) : no_keys;
   PresentingIdleWaiter idle;
   Platform platform{clock, keyboard, bell, files, idle, child};
@@ -177,9 +218,14 @@ int RunHostSession(const CommandLine& line) {
 
   if (!line.check_program.empty()) return CheckProgramFile(*system, line.check_program.c_str());
   if (!line.compile_program.empty()) return CompileProgramFile(*system, line.compile_program.c_str());
+  if (!line.restarted && !StartupProgramReadable(files, line.command_tail.c_str()))
+    return exit_status::kNoStartupProgram;
+  system->run.screen_shown = !line.headless;
+  system->run.end_rule = EndRuleOf(line);
 
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
+  screen->line = &line;
   system->host_context = screen.get();
   if (!line.headless) {
     if (!screen->renderer.Open()) {

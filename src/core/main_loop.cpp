@@ -42,7 +42,28 @@ void RunBackgroundStep(System& system) {
   KickTransmitters(system);
 }
 
+// Nothing waits to be sent on a port that can send: bytes a program sent
+// just before its end still leave before the run ends by itself.
+bool TransmitDrained(const System& system) {
+  for (const SerialPort& p : system.serial.port) {
+    if (!p.present || p.device_lost || p.stopped || p.transmitter_state == TransmitterState::kCtsLow) continue;
+    if (p.channel.transmit_count != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool RunEndsByItself(System& system) {
+  switch (system.run.end_rule) {
+    case EndRule::kNever: return false;
+    case EndRule::kWhenIdleAndNoKeys:
+      if (!NoMoreKeys(system)) return false;
+      break;
+    case EndRule::kWhenIdle: break;
+  }
+  return !AnythingTimed(system) && !system.script.state.run_request && TransmitDrained(system);
+}
 
 void ConnectSubsystems(System& system) {
   system.background_step = RunBackgroundStep;
@@ -79,6 +100,7 @@ void RunMainLoop(System& system) {
   unsigned turns = 0;
   while (!system.exit_requested && !TerminationRequested()) {
     bool busy = MainLoopTurn(system);
+    if (!busy && RunEndsByItself(system)) break;
     // A streaming line changes the screen every turn; looking at the clock
     // for the next frame every 64 turns is often enough.
     if (system.present && (++turns % 64 == 0 || !busy)) system.present(system, false);

@@ -12,7 +12,12 @@ void ConnectSubsystems(System& system);
 
 // One turn of the main loop. Returns true when the turn found work to do.
 bool MainLoopTurn(System& system);
-// Turns until the exit is requested, sleeping in poll() when idle.
+// Whether the run ends by itself now (RunRecord's end rule): no program or
+// transfer runs, none is about to start, nothing waits to be sent, and for
+// a headless run no key can come any more.
+bool RunEndsByItself(System& system);
+// Turns until the exit is requested or the run ends by itself, sleeping in
+// poll() when idle.
 void RunMainLoop(System& system);
 
 }  // namespace peliotre

@@ -62,6 +62,12 @@ void SetTerminalColour(System& system) {
 
 }  // namespace
 
+bool NamedStartupProgram(const char* tail, char (&name)[kProgramNameSize]) {
+  StartupProgramName(tail, name);
+  char words[kProgramNameSize];
+  return ReadCommandTail(tail, words, kProgramNameSize - 5, ' ') == 0;
+}
+
 bool CommandTailFits(const char* tail) {
   char words[kProgramNameSize];
   return ReadCommandTail(tail, words, kProgramNameSize - 5, ' ') != 2;

@@ -11,6 +11,9 @@ inline constexpr int kProgramNameSize = 59;
 
 // Whether the command tail, without blanks and with ".PRG", fits the name.
 bool CommandTailFits(const char* tail);
+// The start-up program's file name; false when the tail names none (then
+// AUTOEXEC.PRG, which may be absent).
+bool NamedStartupProgram(const char* tail, char (&name)[kProgramNameSize]);
 // Banner, start-up program, ED12, HPRI, ports installed, pacing factor,
 // terminal colour, ports programmed, cursor shown, then the one-line editor
 // opened when StartInLineEditor is on.

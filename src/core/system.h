@@ -2,6 +2,7 @@
 // The whole system's state: one object made of each subsystem's fixed-size
 // records, passed by reference. Tests build a fresh one per case.
 #include "common/file_slots.h"
+#include "common/run_record.h"
 #include "common/text_ops.h"
 #include "common/timers.h"
 #include "core/options.h"
@@ -45,6 +46,7 @@ struct System {
   OneLineEditor line_editor;
   DosShellState dos;
   KeyReaderState keys;
+  RunRecord run;
   // Set when the operator confirmed the exit (or a program ended the
   // system); the main loop ends and the exit sequence runs.
   bool exit_requested = false;

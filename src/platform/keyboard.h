@@ -37,6 +37,8 @@ class Keyboard {
   virtual bool KeyWaiting() = 0;
   // BIOS function 00h: the next keystroke, or 0 when none is waiting.
   virtual uint16_t ReadKey() = 0;
+  // No key is waiting and none can come any more (stdin ended).
+  virtual bool InputEnded() { return false; }
 };
 
 // The most bytes a decoder holds of one sequence.
@@ -116,6 +118,7 @@ class HostKeyboard final : public Keyboard {
   void Pause();
   void Resume();
   bool AtEndOfInput() const { return end_of_input_.load(); }
+  bool InputEnded() override { return end_of_input_.load() && !KeyWaiting(); }
 
  private:
   void Run();
@@ -145,9 +148,13 @@ class ScriptedKeyboard final : public Keyboard {
   void TypeText(const char* text);
   void TypeScan(uint8_t scan_code) { keys_.push_back(KeyWord(scan_code, 0)); }
   size_t Remaining() const { return keys_.size(); }
+  // After the typed keys no more come, as when stdin has ended.
+  void EndInput() { ended_ = true; }
+  bool InputEnded() override { return ended_ && keys_.empty(); }
 
  private:
   std::deque<uint16_t> keys_;
+  bool ended_ = false;
 };
 
 }  // namespace peliotre

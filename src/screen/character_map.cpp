@@ -159,6 +159,11 @@ size_t EncodeUtf8(char32_t code, char* out) {
 bool WriteScreenDump(const CellStore& cells, const char* path) {
   std::FILE* file = std::fopen(path, "w");
   if (!file) return false;
+  WriteScreenRows(cells, file);
+  return std::fclose(file) == 0;
+}
+
+void WriteScreenRows(const CellStore& cells, std::FILE* file) {
   for (int row = 0; row < kScreenRows; ++row) {
     Glyph glyphs[kScreenColumns];
     MapRow(cells, row, glyphs);
@@ -172,7 +177,6 @@ bool WriteScreenDump(const CellStore& cells, const char* path) {
     line[kept++] = '\n';
     std::fwrite(line, 1, kept, file);
   }
-  return std::fclose(file) == 0;
 }
 
 }  // namespace peliotre

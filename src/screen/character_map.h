@@ -4,6 +4,7 @@
 // visible glyph for control bytes and other single bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/cell_store.h"
 
@@ -27,5 +28,7 @@ size_t EncodeUtf8(char32_t code, char* out);
 
 // --screen-dump: the 25 rows as UTF-8 text lines, trailing blanks dropped.
 bool WriteScreenDump(const CellStore& cells, const char* path);
+// The same rows written to an open file.
+void WriteScreenRows(const CellStore& cells, std::FILE* file);
 
 }  // namespace peliotre

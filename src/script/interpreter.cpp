@@ -6,6 +6,7 @@
 #include "script/command_table.h"
 #include "script/loader.h"
 #include "script/messages.h"
+#include "script/program_stop.h"
 #include "ui/modal_wait.h"
 
 namespace peliotre {
@@ -149,6 +150,7 @@ void InterpreterStep(System& system) {
     const ProgramStore& program = script.program;
     // A program whose END is never reached stops after its last line.
     if (state.program_counter >= program.command_count || state.program_counter >= kLineTableSize) {
+      RecordProgramStop(system, ProgramStop::kEnded, "ended after its last line", false);
       StopProgram(system);
       return;
     }
@@ -165,12 +167,15 @@ void InterpreterStep(System& system) {
 
   if (state.error_flag == 2) {
     Say(system, "\x1b[41m error!! \r\n");
+    RecordProgramStop(system, ProgramStop::kError, "stopped: error!! (no command)", true);
     StopProgram(system);
   } else if (state.stop_request) {
     if (state.show_end_message) Say(system, "\x1b[46mProgram operation end \r\n");
+    RecordProgramStop(system, ProgramStop::kEnded, "ended: Program operation end", true);
     StopProgram(system);
   } else if (state.error_flag == 1) {
     Say(system, "\x1b[41m error!! \r\n");
+    RecordProgramStop(system, ProgramStop::kError, "stopped: error!!", true);
     StopProgram(system);
   } else if (state.current_command == 0) {
     MoveProgramCounter(system);
@@ -189,6 +194,7 @@ void StartRequestedProgram(System& system) {
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
     TickPause(system);
     Say(system, "\x1b[43m Program operation end \r\n");
+    RecordLoadFailure(system, "not loaded: Error in operation of file", 0);
     return;
   }
   LoadProgram(system);

@@ -11,6 +11,7 @@
 #include "script/interpreter.h"
 #include "script/messages.h"
 #include "script/parsing.h"
+#include "script/program_stop.h"
 #include "ui/modal_wait.h"
 
 namespace peliotre {
@@ -299,7 +300,17 @@ void FinishLoad(System& system, bool screen_saved) {
   loader.mode = LoadMode::kNormal;
 }
 
+// The run's record and stderr learn why, from the fault the loader noted.
+void RecordRefusal(System& system) {
+  const LoaderState& loader = system.script.loader;
+  if (loader.quiet_tool) return;
+  char why[128];
+  std::snprintf(why, sizeof why, "not loaded: %s", loader.fault_reason[0] ? loader.fault_reason : "refused");
+  RecordLoadFailure(system, why, loader.fault_line);
+}
+
 uint8_t Refuse(System& system, bool screen_saved) {
+  RecordRefusal(system);
   if (Windowed(system)) {
     Say(system, "\x1b[33mPlease push the key to something");
     WaitForKeyCode(system);
@@ -360,6 +371,7 @@ uint8_t LoadProgram(System& system) {
   }
   if (result == ReadResult::kFileError) {
     NoteLoadFault(system, 0, image ? "not a whole program image" : "the file cannot be read");
+    RecordRefusal(system);
     SayBeep(system);
     Say(system, "\r\n\x1b[41m Error in operation of file\r\n");
     // The operator reads why the program did not start before the screen

@@ -197,6 +197,10 @@ struct Script {
   LoaderState loader;
   ParseBuffers buffers;
   Memories memories;
+  // The memories as the last program left them (its stop resets them), for
+  // the exit status and the failure report.
+  Memories memories_at_stop;
+  bool memories_kept = false;
   GosubStack gosub;
   InterruptTable interrupts;
   ReceiveText receive[2];

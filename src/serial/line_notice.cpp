@@ -142,12 +142,52 @@ void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
   FormatShortWording(com1, com2, text);
 }
 
+// What the line notices name in full off the screen, where no width cuts
+// the path.
+void EchoLineNotice(System& system, int port, LineNotice notice) {
+  const SerialPort& p = system.serial.port[port & 1];
+  const char* name = port == 0 ? "COM1" : "COM2";
+  NoticeText text = "";
+  switch (notice) {
+    case LineNotice::kNone: return;
+    case LineNotice::kAbsent:
+      std::snprintf(text, sizeof text, "%s absent: %s: %s", name, p.device_path, p.absent_reason);
+      break;
+    case LineNotice::kGone:
+      std::snprintf(text, sizeof text, "%s: line went away (%s), waiting for it", name, p.device_path);
+      break;
+    case LineNotice::kBack:
+      std::snprintf(text, sizeof text, "%s: line is back (%s)", name, p.device_path);
+      break;
+  }
+  EchoNoticeOffScreen(system, text);
+}
+
 }  // namespace
+
+void EchoNoticeOffScreen(System& system, const char* text) {
+  if (system.run.screen_shown) return;
+  size_t start = 0, end = std::strlen(text);
+  while (start < end && text[start] == ' ') ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+  // One write per notice, so that lines of other writers never cut into it.
+  char line[600];
+  std::snprintf(line, sizeof line, "peliotre: %.*s\n", static_cast<int>(end - start), text + start);
+  std::fputs(line, stderr);
+  std::fflush(stderr);
+}
+
+void ShowBottomRowNotice(System& system, const char* text, bool good_news) {
+  EchoNoticeOffScreen(system, text);
+  DisplayAttribute attribute =
+      good_news ? ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4)) : ErrorAttribute(system);
+  WriteBottomRow(system.screen, text, attribute);
+}
 
 void ShowFileNotice(System& system, const char* event, const char* name, const char* reason) {
   NoticeText text;
   std::snprintf(text, sizeof text, " %s: %s: %s ", event, name, reason);
-  WriteBottomRow(system.screen, text, ErrorAttribute(system));
+  ShowBottomRowNotice(system, text, false);
 }
 
 void ShowClosedFileNotice(System& system, const char* what, const char* name, const char* reason) {
@@ -157,6 +197,7 @@ void ShowClosedFileNotice(System& system, const char* what, const char* name, co
 }
 
 void ShowLineNotice(System& system, int port, LineNotice notice) {
+  EchoLineNotice(system, port, notice);
   const SerialPort& p = system.serial.port[port & 1];
   const char* name = port == 0 ? "COM1" : "COM2";
   NoticeText text;

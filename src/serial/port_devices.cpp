@@ -63,6 +63,16 @@ void CreateDevice(SerialPorts& serial, SerialPort& p, int port) {
   }
 }
 
+// A port that the command line named and that could not be opened fails the run.
+void RecordPortFailure(System& system, int port, const char* what) {
+  const SerialPort& p = PortOf(system, port);
+  if (!p.path_named) return;
+  RunRecord& run = system.run;
+  run.port_failed[port & 1] = true;
+  std::snprintf(run.port_failure[port & 1], sizeof run.port_failure[0], "COM%d %s: %s: %s", (port & 1) + 1, what,
+                p.device_path, p.absent_reason[0] ? p.absent_reason : "gone");
+}
+
 }  // namespace
 
 LineFormat FormatOf(const LineSettings& settings) {
@@ -118,6 +128,7 @@ void InstallPort(System& system, int port) {
   if (refusal != nullptr || p.device->Open() != 0) {
     std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", refusal ? refusal : p.device->error_text());
     p.notice = LineNotice::kAbsent;
+    RecordPortFailure(system, port, "absent");
     return;
   }
   p.present = true;
@@ -150,6 +161,12 @@ void StopReading(System& system, int port) {
     p.masked = true;
   }
   StopThread(p);
+}
+
+void RecordPortsStillGone(System& system) {
+  for (int port = 0; port < 2; ++port)
+    if (PortOf(system, port).present && PortOf(system, port).device_lost)
+      RecordPortFailure(system, port, "went away and is not back");
 }
 
 void InstallPorts(System& system) {

@@ -109,6 +109,10 @@ struct SerialPort {
   std::atomic<bool> device_lost{false};
   std::atomic<LineNotice> notice{LineNotice::kNone};
   char absent_reason[96] = "";
+  // The last bytes the main loop took from the receive ring, oldest at
+  // recent_taken % size once it is full: what the failure report shows.
+  uint8_t recent[256] = {};
+  uint32_t recent_taken = 0;
 
   // The handler's own state (whoever holds the service lock: the I/O thread,
   // or the main loop handing bytes to the device itself).

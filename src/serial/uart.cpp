@@ -126,9 +126,11 @@ size_t GetBytes(System& system, int port, uint8_t* bytes, size_t size, Caller ca
     return 0;
   }
   uint16_t tail = ch.receive_tail;
+  SerialPort& p = PortOf(system, port);
   for (size_t i = 0; i < taken; ++i) {
     bytes[i] = ch.receive_ring[tail];
     tail = static_cast<uint16_t>((tail + 1) % kReceiveRingSize);
+    p.recent[p.recent_taken++ % sizeof p.recent] = bytes[i];
   }
   ch.receive_tail = tail;
   // One update of the count shared with the thread for the whole run.

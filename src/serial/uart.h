@@ -41,6 +41,9 @@ void KickTransmitters(System& system);
 bool ReceiveWaiting(System& system);
 
 void InstallPort(System& system, int port);
+// At the end of the run: a named port whose line went away and did not come
+// back counts as one that could not be opened (RunRecord).
+void RecordPortsStillGone(System& system);
 void UninstallPort(System& system, int port);
 // The exit's first step: the port's I/O thread stops taking bytes from the
 // device, so that what the receive ring holds is all that was read.

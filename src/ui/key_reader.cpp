@@ -60,4 +60,6 @@ uint8_t ReadKeyCode(System& system) {
 
 void DropOwedKey(System& system) { system.keys.owed_key = 0; }
 
+bool NoMoreKeys(System& system) { return system.keys.owed_key == 0 && system.platform.keyboard.InputEnded(); }
+
 }  // namespace peliotre

@@ -19,4 +19,8 @@ uint8_t ReadKeyCode(System& system);
 // act as a command).
 void DropOwedKey(System& system);
 
+// No key code is waiting or owed, and the keyboard can give no more (stdin
+// of a headless run has ended): a wait for a key would never end.
+bool NoMoreKeys(System& system);
+
 }  // namespace peliotre

@@ -149,8 +149,10 @@ Outcome Field::HandleFromTerminators(uint8_t key) {
     case key::kEscape: {
       uint8_t next;
       do next = WaitForKeyCode(system_);  // a further Esc is a prefix again
-      while (next == key::kEscape);
+      while (next == key::kEscape && !NoMoreKeys(system_));
       s_.last_key = next;
+      // The keys have ended: the field ends with ESC, as nothing else can come.
+      if (next == key::kEscape) return Outcome::kFinish;
       if (next == 'D') {
         DeleteAt();
         return Outcome::kNextKey;

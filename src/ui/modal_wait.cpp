@@ -24,6 +24,8 @@ uint8_t WaitForKeyCode(System& system) {
     if (StopForTermination(system)) return key::kEscape;
     uint8_t key = ReadKeyCode(system);
     if (key != 0) return key;
+    // Nobody is left to answer: the wait ends as the operator's ESC would.
+    if (NoMoreKeys(system)) return key::kEscape;
     system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
   }
 }

@@ -17,7 +17,8 @@ void BackgroundStep(System& system);
 bool AnythingTimed(const System& system);
 
 // Waits for the next key code, running the background step while none is
-// typed and sleeping between polls. A termination request ends it as ESC.
+// typed and sleeping between polls. A termination request ends it as ESC,
+// and so does the end of the keys (NoMoreKeys).
 uint8_t WaitForKeyCode(System& system);
 
 // The 20-tick pause after a message, with the screen drawn first so the

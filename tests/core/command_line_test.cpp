@@ -106,3 +106,31 @@ TEST(CommandLine, ToolsAndInformation) {
 
 }  // namespace
 }  // namespace peliotre
+
+namespace peliotre {
+namespace {
+
+TEST(CommandLine, UnattendedOptionsReachTheirFields) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(Parse({"--headless", "--keep-running", "--exit-status", "RCODE", "--failure-report=f.txt", "JOB"}, &line,
+                    &error))
+      << error;
+  EXPECT_TRUE(line.keep_running);
+  EXPECT_FALSE(line.exit_when_done);
+  EXPECT_EQ(line.exit_status_memory, "RCODE");
+  EXPECT_EQ(line.failure_report, "f.txt");
+  EXPECT_EQ(line.command_tail, "JOB\r");
+  CommandLine done;
+  ASSERT_TRUE(Parse({"--exit-when-done"}, &done, &error));
+  EXPECT_TRUE(done.exit_when_done);
+  EXPECT_FALSE(Parse({"--failure-report"}, &done, &error));
+  EXPECT_EQ(error, "option --failure-report needs a value");
+  EXPECT_FALSE(Parse({"--exit-status="}, &done, &error));
+  EXPECT_EQ(error, "option --exit-status needs a value, not an empty word");
+  EXPECT_FALSE(Parse({"--keep-running=yes"}, &done, &error));
+  EXPECT_EQ(error, "unknown option --keep-running=yes");
+}
+
+}  // namespace
+}  // namespace peliotre

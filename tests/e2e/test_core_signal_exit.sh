@@ -69,5 +69,5 @@ wait_file "$WORK/com1.out" "upload line" 10 || fail "the upload did not start"
 kill -TERM "$(peliotre_pid)"
 for _ in $(seq 40); do [ -s "$WORK/status.txt" ] && break; sleep 0.05; done
 [ -s "$WORK/status.txt" ] || fail "SIGTERM did not end the upload within 2 s"
-grep -q "exit=0" "$WORK/status.txt" || fail "exit status $(cat "$WORK/status.txt")"
+grep -q "exit=143" "$WORK/status.txt" || fail "SIGTERM gives 128+15: exit status $(cat "$WORK/status.txt")"
 echo PASS

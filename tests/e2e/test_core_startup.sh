@@ -25,7 +25,7 @@ echo "$row1" | grep -qE $'\e\\[([0-9;]*;)?36(;[0-9]+)*m' || fail "banner not cya
 shell_pid=$(cat "$WORK/pid.txt")
 kill -TERM "$(pgrep -P "$shell_pid" -f peliotre)"
 wait_for test -s "$WORK/status.txt" || fail "PELIOTRE did not end on SIGTERM"
-grep -q "exit=0" "$WORK/status.txt" || fail "exit status $(cat "$WORK/status.txt")"
+grep -q "exit=143" "$WORK/status.txt" || fail "SIGTERM gives 128+15: exit status $(cat "$WORK/status.txt")"
 wait_for test -s "$WORK/after.txt" || fail "no terminal modes after the exit"
 diff "$WORK/before.txt" "$WORK/after.txt" >&2 || fail "terminal modes not restored"
 echo "PASS"

@@ -65,7 +65,7 @@ void CommandHelp(System& system) {
   while (true) {
     BackgroundStep(system);
     uint8_t key = ReadKeyCode(system);
-    if (key == key::kEnter) break;
+    if (key == key::kEnter || NoMoreKeys(system)) break;
     if (key == key::kEscape && system.transfer.Runs()) {
       RequestTransferCancel(system);
       BackgroundStep(system);

@@ -742,7 +742,10 @@ void HandleFiltg(System& system) {
 }
 
 void HandleClose(System& system) {
-  if (!Checking(system)) system.exit_requested = true;
+  if (!Checking(system)) {
+    system.exit_requested = true;
+    system.run.closed_by_program = true;
+  }
   FinishCommand(system);
 }
 
