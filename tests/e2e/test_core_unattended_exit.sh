@@ -134,8 +134,8 @@ run typo 1 - --com1 "$A" --com2 none --failure-report typo.report LOGNI
 expect typo 3 "peliotre: the start-up program LOGNI.PRG: No such file or directory"
 
 run load_error 3 - --com1 "$A" --com2 none --failure-report load_error.report BROKEN
-expect load_error 1 'peliotre: BROKEN.PRG not loaded: Error exists in the program at line 2: BOGUS "x"'
-report_has load_error "status: 1" "file: BROKEN.PRG" "stop: not loaded: Error exists in the program" "line: 2" \
+expect load_error 1 'peliotre: BROKEN.PRG not loaded: BOGUS is no command at line 2: BOGUS "x"'
+report_has load_error "status: 1" "file: BROKEN.PRG" "stop: not loaded: BOGUS is no command" "line: 2" \
   'source: BOGUS "x"'
 
 
