@@ -181,6 +181,7 @@ int RunHostSession(const CommandLine& line) {
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
   system->host_context = screen.get();
+  system->headless = line.headless;
   if (!line.headless) {
     if (!screen->renderer.Open()) {
       const char* term = std::getenv("TERM");

@@ -59,6 +59,8 @@ struct System {
   void (*hand_terminal)(System& system, TerminalHandOver step) = nullptr;
   // RESET: after the orderly exit the host starts PELIOTRE again.
   bool restart_requested = false;
+  // A run without a screen (--headless): notices also go to stderr.
+  bool headless = false;
   // The main loop's background step (a transfer step, the transmitter
   // kick), which every modal wait runs; installed by ConnectSubsystems, so
   // that the layers below the main loop reach it without calling up.

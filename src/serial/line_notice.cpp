@@ -142,7 +142,25 @@ void FormatBothAbsent(const SerialPorts& serial, NoticeText& text) {
   FormatShortWording(com1, com2, text);
 }
 
+// Without a screen the notice is one line on stderr, trimmed of the row's
+// padding.
+void EchoWithoutScreen(System& system, const char* text) {
+  if (!system.headless) return;
+  const char* start = text;
+  while (*start == ' ') ++start;
+  size_t length = std::strlen(start);
+  while (length > 0 && start[length - 1] == ' ') --length;
+  std::fprintf(stderr, "peliotre: %.*s\n", static_cast<int>(length), start);
+}
+
 }  // namespace
+
+void ShowNotice(System& system, const char* text, bool error) {
+  DisplayAttribute attribute =
+      error ? ErrorAttribute(system) : ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4));
+  WriteBottomRow(system.screen, text, attribute);
+  EchoWithoutScreen(system, text);
+}
 
 void ShowFileNotice(System& system, const char* event, const char* name, const char* reason) {
   NoticeText text;

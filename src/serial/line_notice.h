@@ -14,4 +14,8 @@ void ShowClosedFileNotice(System& system, const char* what, const char* name, co
 // e.g. " save failed: ED12: Is a directory".
 void ShowFileNotice(System& system, const char* event, const char* name, const char* reason);
 
+// Any other notice on row 25: an error in the error colour, else in the
+// colour of " line is back". Also on stderr in headless runs.
+void ShowNotice(System& system, const char* text, bool error);
+
 }  // namespace peliotre

@@ -1,0 +1,26 @@
+#pragma once
+// How a transfer ended, told on the bottom row (and on stderr in headless
+// runs) and kept for the help screen's panel.
+#include <cstddef>
+
+#include "transfer/transfer_state.h"
+
+namespace peliotre {
+
+struct System;
+
+// The name the transfer is at, kept in the outcome with control bytes shown
+// as "?" (a sender's name is not trusted to be printable).
+void NoteTransferName(System& system, const char* name);
+// A file error's reason: "disk full (...)" for a full disk or a file-size
+// limit, else what failed and the system's text for error.
+void FileErrorReason(System& system, const char* what, int error);
+// Completes the outcome and shows the notice: " download done: NAME, N
+// bytes" or " upload failed: NAME: REASON".
+void ReportTransferEnd(System& system, bool upload, TransferResult result);
+// What the result says in the notice and on the panel.
+const char* ResultText(const TransferOutcome& outcome);
+// The notice's text, as shown.
+void FormatOutcomeNotice(const TransferOutcome& outcome, char* text, size_t n);
+
+}  // namespace peliotre
