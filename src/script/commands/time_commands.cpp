@@ -7,6 +7,7 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 
@@ -305,7 +306,7 @@ void HandleTime(System& system) {
     if (first > 'Z') return CommandError(system);
     if (IsUpperLetter(first) && !hex_number) {
       if (Checking(system)) return FinishCommand(system);
-      ClockPause(system.platform.clock, static_cast<uint8_t>(2 * (first - 'A' + 1)));
+      PauseKeepingTransfer(system, static_cast<uint8_t>(2 * (first - 'A' + 1)));
       ResetSecondCounter(system);
       return FinishCommand(system);
     }
@@ -321,7 +322,7 @@ void HandleTime(System& system) {
     ResetSecondCounter(system);
     return FinishCommand(system);
   }
-  ClockPause(system.platform.clock, kPauseSliceHundredths);
+  PauseKeepingTransfer(system, kPauseSliceHundredths);
   --system.script.pause_slices;
 }
 
