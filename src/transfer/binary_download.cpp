@@ -106,6 +106,7 @@ void FinishYmodemFile(System& system) {
     NoteBackup(t);
     ++t.outcome.files;
     t.outcome.bytes += t.byte_count;
+    t.outcome.blocks = static_cast<uint16_t>(t.outcome.blocks + t.blocks);
   }
   // A finished file is never undone by a later failure, empty or not.
   t.data_written = true;

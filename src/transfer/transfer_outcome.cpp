@@ -78,14 +78,16 @@ void ReportTransferEnd(System& system, bool upload, TransferResult result) {
   TransferOutcome& outcome = t.outcome;
   outcome.upload = upload;
   outcome.result = result;
-  outcome.blocks = t.blocks;
   outcome.errors = t.retries;
   if (upload) {
     uint64_t sent = result == TransferResult::kDone ? t.send.file_size
                     : t.byte_count < t.send.file_size ? t.byte_count : t.send.file_size;
     outcome.bytes = static_cast<uint32_t>(sent);
+    outcome.blocks = t.blocks;
   } else {
-    outcome.bytes += t.byte_count;  // the file under way; finished ones are counted already
+    // The file under way; finished ones are counted already.
+    outcome.bytes += t.byte_count;
+    outcome.blocks = static_cast<uint16_t>(outcome.blocks + t.blocks);
   }
   if (result != TransferResult::kFileError) outcome.reason[0] = '\0';
   char text[160];
