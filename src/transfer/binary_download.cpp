@@ -104,6 +104,7 @@ void FinishYmodemFile(System& system) {
   if (t.delete_at_end) system.slots.Delete(t.file_name);
   if (!t.delete_at_end) {
     NoteBackup(t);
+    if (!t.no_size && t.byte_count < t.announced_size) t.outcome.ended_short = true;
     ++t.outcome.files;
     t.outcome.bytes += t.byte_count;
     t.outcome.blocks = static_cast<uint16_t>(t.outcome.blocks + t.blocks);

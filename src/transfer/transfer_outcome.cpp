@@ -68,6 +68,8 @@ void FormatOutcomeNotice(const TransferOutcome& outcome, char* text, size_t n) {
   } else {
     at = std::snprintf(text, n, " %s failed: %s", direction, ResultText(outcome));
   }
+  if (outcome.ended_short && at >= 0 && static_cast<size_t>(at) < n)
+    at += std::snprintf(text + at, n - static_cast<size_t>(at), "; short of the announced size");
   if (outcome.backup_kept && at >= 0 && static_cast<size_t>(at) < n)
     at += std::snprintf(text + at, n - static_cast<size_t>(at), "; old file kept as %s", outcome.backup_name);
   if (at >= 0 && static_cast<size_t>(at) + 1 < n) std::strcat(text, " ");

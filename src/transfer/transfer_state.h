@@ -76,6 +76,7 @@ struct TransferOutcome {
   TransferResult result = TransferResult::kNone;
   bool upload = false;
   bool backup_kept = false;  // the file that was there before is NAME.HBK now
+  bool ended_short = false;  // a YMODEM file ended before its announced size
   uint16_t files = 0;        // files finished (a YMODEM batch counts each)
   uint16_t blocks = 0;
   uint16_t errors = 0;

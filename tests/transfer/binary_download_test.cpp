@@ -614,6 +614,9 @@ TEST_F(YmodemTest, AShortFileIsNotGivenTheSendersDate) {
     EXPECT_FALSE(running());
     EXPECT_EQ(File("A.TXT"), Data(1024, 'y'));
     EXPECT_GT(ModificationTime("A.TXT"), 1'700'000'000);
+    if (!cancelled) {
+      EXPECT_EQ(serial.Row(24), " download done: A.TXT, 1024 bytes; short of the announced size");
+    }
     std::remove(directory().File("A.TXT").c_str());
   }
 }
