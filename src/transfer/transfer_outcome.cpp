@@ -19,7 +19,7 @@ void CopyPrintable(const char* from, char* to, size_t capacity) {
   to[n] = '\0';
 }
 
-bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 

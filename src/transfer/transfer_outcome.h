@@ -12,8 +12,8 @@ struct System;
 // The name the transfer is at, kept in the outcome with control bytes shown
 // as "?" (a sender's name is not trusted to be printable).
 void NoteTransferName(System& system, const char* name);
-// A file error's reason: "disk full (...)" for a full disk or a file-size
-// limit, else what failed and the system's text for error.
+// A file error's reason: "disk full (...)" for a full disk (or quota),
+// else what failed and the system's text for error.
 void FileErrorReason(System& system, const char* what, int error);
 // Completes the outcome and shows the notice: " download done: NAME, N
 // bytes" or " upload failed: NAME: REASON".
