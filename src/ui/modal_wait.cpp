@@ -28,22 +28,6 @@ uint8_t WaitForKeyCode(System& system) {
   }
 }
 
-void PauseKeepingTransfer(System& system, uint8_t hundredths) {
-  Clock& clock = system.platform.clock;
-  if (!system.transfer.Runs()) return ClockPause(clock, hundredths);
-  uint8_t last = clock.TimeOfDay().hundredths;
-  unsigned sum = 0;
-  while (sum <= hundredths) {
-    BackgroundStep(system);
-    system.platform.idle.Wait(10);
-    uint8_t now = clock.TimeOfDay().hundredths;
-    if (now != last) {
-      sum += ElapsedHundredths(last, now);
-      last = now;
-    }
-  }
-}
-
 void TickPause(System& system) {
   if (system.present) system.present(system, true);
   TickPause(system.platform.clock);

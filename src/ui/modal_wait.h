@@ -20,11 +20,6 @@ bool AnythingTimed(const System& system);
 // typed and sleeping between polls. A termination request ends it as ESC.
 uint8_t WaitForKeyCode(System& system);
 
-// A program's pause, as long as ClockPause(n). While a transfer runs it
-// keeps its pace: the background step runs on every wake (a received byte
-// or 10 ms) instead of once per pause.
-void PauseKeepingTransfer(System& system, uint8_t hundredths);
-
 // The 20-tick pause after a message, with the screen drawn first so the
 // operator sees what the pause is for.
 void TickPause(System& system);
