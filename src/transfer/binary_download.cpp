@@ -190,7 +190,8 @@ bool PrepareTargetFile(System& system, const char* name) {
     // A file that already has the backup's name is simply replaced.
     if (files.HostPath(t.backup_name) != files.HostPath(name)) {
       errno = 0;
-      if (files.Exists(t.backup_name) && !files.Delete(t.backup_name)) return FileFailure(system, "cannot delete the old backup");
+      if (files.Exists(t.backup_name) && !files.Delete(t.backup_name))
+        return FileFailure(system, "cannot delete the old backup");
       if (!files.Rename(name, t.backup_name)) return FileFailure(system, "cannot rename to the backup");
       t.backup_made = true;
     }

@@ -21,6 +21,35 @@ void CopyPrintable(const char* from, char* to, size_t capacity) {
 
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Longer than the row: the row takes what fits.
+using NoticeText = char[192];
+
+void Append(NoticeText& text, const char* part) {
+  size_t at = std::strlen(text);
+  std::snprintf(text + at, sizeof text - at, "%s", part);
+}
+
+// " download done: NAME, N bytes in K files", " upload failed: NAME:
+// REASON", with what became of the file that was there before.
+void FormatNotice(const TransferOutcome& outcome, NoticeText& text) {
+  const char* direction = outcome.upload ? "upload" : "download";
+  NoticeText part;
+  if (outcome.result == TransferResult::kDone) {
+    std::snprintf(text, sizeof text, " %s done: %s, %lu bytes", direction, outcome.name,
+                  static_cast<unsigned long>(outcome.bytes));
+    std::snprintf(part, sizeof part, " in %u files", outcome.files);
+    if (outcome.files > 1) Append(text, part);
+  } else if (outcome.name[0] != '\0') {
+    std::snprintf(text, sizeof text, " %s failed: %s: %s", direction, outcome.name, ResultText(outcome));
+  } else {
+    std::snprintf(text, sizeof text, " %s failed: %s", direction, ResultText(outcome));
+  }
+  if (outcome.ended_short) Append(text, "; short of the announced size");
+  std::snprintf(part, sizeof part, "; old file kept as %s", outcome.backup_name);
+  if (outcome.backup_kept) Append(text, part);
+  Append(text, " ");
+}
+
 }  // namespace
 
 void NoteTransferName(System& system, const char* name) {
@@ -41,7 +70,8 @@ const char* ResultText(const TransferOutcome& outcome) {
   switch (outcome.result) {
     case TransferResult::kNone: return "";
     case TransferResult::kDone: return "done";
-    case TransferResult::kCancelledByPeer: return outcome.upload ? "cancelled by the receiver" : "cancelled by the sender";
+    case TransferResult::kCancelledByPeer:
+      return outcome.upload ? "cancelled by the receiver" : "cancelled by the sender";
     case TransferResult::kCancelled: return "cancelled";
     case TransferResult::kTimeOut: return "time-out";
     case TransferResult::kTooManyErrors: return "too many errors";
@@ -53,26 +83,6 @@ const char* ResultText(const TransferOutcome& outcome) {
     case TransferResult::kStoppedAtExit: return "stopped at exit";
   }
   return "";
-}
-
-void FormatOutcomeNotice(const TransferOutcome& outcome, char* text, size_t n) {
-  const char* direction = outcome.upload ? "upload" : "download";
-  int at = 0;
-  if (outcome.result == TransferResult::kDone) {
-    at = std::snprintf(text, n, " %s done: %s, %lu bytes", direction, outcome.name,
-                       static_cast<unsigned long>(outcome.bytes));
-    if (outcome.files > 1 && at >= 0 && static_cast<size_t>(at) < n)
-      at += std::snprintf(text + at, n - static_cast<size_t>(at), " in %u files", outcome.files);
-  } else if (outcome.name[0] != '\0') {
-    at = std::snprintf(text, n, " %s failed: %s: %s", direction, outcome.name, ResultText(outcome));
-  } else {
-    at = std::snprintf(text, n, " %s failed: %s", direction, ResultText(outcome));
-  }
-  if (outcome.ended_short && at >= 0 && static_cast<size_t>(at) < n)
-    at += std::snprintf(text + at, n - static_cast<size_t>(at), "; short of the announced size");
-  if (outcome.backup_kept && at >= 0 && static_cast<size_t>(at) < n)
-    at += std::snprintf(text + at, n - static_cast<size_t>(at), "; old file kept as %s", outcome.backup_name);
-  if (at >= 0 && static_cast<size_t>(at) + 1 < n) std::strcat(text, " ");
 }
 
 void ReportTransferEnd(System& system, bool upload, TransferResult result) {
@@ -92,8 +102,8 @@ void ReportTransferEnd(System& system, bool upload, TransferResult result) {
     outcome.blocks = static_cast<uint16_t>(outcome.blocks + t.blocks);
   }
   if (result != TransferResult::kFileError) outcome.reason[0] = '\0';
-  char text[160];
-  FormatOutcomeNotice(outcome, text, sizeof text);
+  NoticeText text;
+  FormatNotice(outcome, text);
   ShowNotice(system, text, result != TransferResult::kDone);
 }
 

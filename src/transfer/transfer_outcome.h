@@ -1,8 +1,6 @@
 #pragma once
 // How a transfer ended, told on the bottom row (and on stderr in headless
 // runs) and kept for the help screen's panel.
-#include <cstddef>
-
 #include "transfer/transfer_state.h"
 
 namespace peliotre {
@@ -20,7 +18,5 @@ void FileErrorReason(System& system, const char* what, int error);
 void ReportTransferEnd(System& system, bool upload, TransferResult result);
 // What the result says in the notice and on the panel.
 const char* ResultText(const TransferOutcome& outcome);
-// The notice's text, as shown.
-void FormatOutcomeNotice(const TransferOutcome& outcome, char* text, size_t n);
 
 }  // namespace peliotre

@@ -11,7 +11,9 @@ screen_text() { tail -5 "$WORK/peliotre.out" 2>/dev/null; }
 pty_pair line
 mkdir -p "$WORK/recv/sub" "$WORK/outside"
 echo kept > "$WORK/recv/sub/inside"
-find "$WORK" -path "$WORK/recv" -prune -o -print | sort > "$WORK/before.txt"
+# Everything outside the receive's directory but the keys FIFO and the notices.
+outside() { find "$WORK" -path "$WORK/recv" -prune -o -print | grep -v -e '/keys$' -e '/peliotre.out$' | sort; }
+before=$(outside)
 
 mkfifo "$WORK/keys"
 : > "$WORK/peliotre.out"
@@ -21,7 +23,8 @@ PELIOTRE_PID=$!
 READER_PIDS+=("$PELIOTRE_PID")
 exec 7> "$WORK/keys"
 
-timeout 200 python3 - "$WORK/line.b" "$WORK/peliotre.out" "$WORK/recv" <<'PYTHON' || fail "the hostile sender: see above"
+timeout 200 python3 - "$WORK/line.b" "$WORK/peliotre.out" "$WORK/recv" <<'PYTHON' ||
+  fail "the hostile sender: see above"
 import os, select, sys, time, tty
 
 line, notices, recv = sys.argv[1:4]
@@ -122,14 +125,12 @@ for failure in failures:
 sys.exit(1 if failures else 0)
 PYTHON
 
-find "$WORK" -path "$WORK/recv" -prune -o -print | sort > "$WORK/after.txt"
-# The keys FIFO and the notices file are ours; nothing else came outside.
-cmp -s <(grep -v -e '/keys$' -e '/peliotre.out$' -e '/after.txt$' "$WORK/after.txt") \
-  <(grep -v -e '/keys$' -e '/peliotre.out$' "$WORK/before.txt") || fail "something was written outside: $(diff "$WORK/before.txt" "$WORK/after.txt")"
+[ "$(outside)" = "$before" ] || fail "something was written outside: $(diff <(echo "$before") <(outside))"
 [ "$(cat "$WORK/recv/sub/inside")" = kept ] || fail "the directory was touched"
 [ -e "$WORK/recv/sub.HBK" ] && fail "the directory was moved aside"
 found=$(cd "$WORK/recv" && ls | grep -i -x -e 'autoexec\.prg' -e 'autoexec\.img' -e hpri -e ed12)
-[ -z "$found" ] && [ -z "$(ls "$WORK/recv" | LC_ALL=C grep '[[:cntrl:]]')" ] || fail "a start-up file or a control byte landed: $found"
+[ -z "$found" ] && [ -z "$(ls "$WORK/recv" | LC_ALL=C grep '[[:cntrl:]]')" ] ||
+  fail "a start-up file or a name with a control byte landed: $found"
 grep -qF "peliotre: download failed: esc?[2J.txt: name refused" "$WORK/peliotre.out" ||
   fail "the refused name is not told with its control byte masked"
 grep -qF "peliotre: download done: short.bin, 1024 bytes; short of the announced size" "$WORK/peliotre.out" ||
