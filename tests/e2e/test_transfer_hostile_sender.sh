@@ -23,8 +23,7 @@ PELIOTRE_PID=$!
 READER_PIDS+=("$PELIOTRE_PID")
 exec 7> "$WORK/keys"
 
-timeout 200 python3 - "$WORK/line.b" "$WORK/peliotre.out" "$WORK/recv" <<'PYTHON' ||
-  fail "the hostile sender: see above"
+timeout 200 python3 - "$WORK/line.b" "$WORK/peliotre.out" "$WORK/recv" <<'PYTHON' || fail "see above"
 import os, select, sys, time, tty
 
 line, notices, recv = sys.argv[1:4]
