@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,22 @@ void InstallPort(System& system, int port) {
 void UninstallPort(System& system, int port) {
   SerialPort& p = PortOf(system, port);
   if (!p.present) return;
+  // What was put on the line leaves before the port is released: the ring,
+  // the FIFO and the device's queue, for at most about 2 s, and not waited
+  // for while the peer holds the line (XOFF, CTS low) or the port stopped.
+  for (int wait = 0; wait < 200; ++wait) {
+    bool pending = false;
+    {
+      std::lock_guard<std::mutex> lock(p.service_lock);
+      bool held = p.stopped || !p.channel.transmit_enabled || !p.device->IsOpen() ||
+                  !(p.device->ModemStatus() & modem_bit::kCts);
+      pending = !held && (p.channel.transmit_count > 0 || p.fifo_count > 0 || p.device->OutputBusy());
+    }
+    if (!pending) break;
+    p.transmit_requested = true;
+    Wake(p);
+    system.platform.clock.Sleep(std::chrono::milliseconds(10));
+  }
   {
     std::lock_guard<std::mutex> lock(p.service_lock);
     p.masked = true;

@@ -3,14 +3,18 @@
 // has gone quiet after it (in YMODEM-G as soon as it is whole).
 #include "transfer/binary_download.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/file_slots.h"
+#include "common/text_ops.h"
 #include "core/system.h"
 #include "screen/video.h"
 #include "serial/uart.h"
 #include "transfer/file_date.h"
 #include "transfer/transfer_common.h"
+#include "transfer/transfer_outcome.h"
 #include "ui/modal_wait.h"
 
 namespace peliotre {
@@ -26,6 +30,11 @@ constexpr uint8_t kFailureListenSeconds = 4;
 // How a receive ends: normally, by the sender (its CAN, which needs no
 // answer), or for a reason of our own, which the sender hears as CAN.
 enum class Ending : uint8_t { kNormal, kBySender, kOurs };
+
+Ending EndingOf(TransferResult result) {
+  if (result == TransferResult::kDone) return Ending::kNormal;
+  return result == TransferResult::kCancelledByPeer ? Ending::kBySender : Ending::kOurs;
+}
 
 TransferState& State(System& system) { return system.transfer; }
 
@@ -70,27 +79,49 @@ void UndoUnwrittenFile(System& system) {
   t.backup_made = false;
 }
 
+// The file that was there before stays as its backup: said in the notice.
+void NoteBackup(TransferState& t) {
+  if (!t.backup_made) return;
+  t.outcome.backup_kept = true;
+  std::memcpy(t.outcome.backup_name, t.backup_name, sizeof t.outcome.backup_name);
+}
+
+// Block 0's date belongs to the whole file: one that ended short keeps the
+// time it was written, so that a cut file cannot pass for the original.
+void DateWholeFile(System& system) {
+  TransferState& t = State(system);
+  if (t.date_text[0] == '\0' || !t.file_open || t.byte_count < t.announced_size) return;
+  OctalToFileDate(system, t.date_text);
+}
+
 // Dates (when block 0 gave a usable date) and closes the file of a YMODEM
 // batch; in YMODEM-G a file with a data error is deleted.
 void FinishYmodemFile(System& system) {
   TransferState& t = State(system);
   if (!t.file_open) return;
-  if (!t.delete_at_end && t.date_text[0] != '\0') OctalToFileDate(system, t.date_text);
+  if (!t.delete_at_end) DateWholeFile(system);
   CloseTransferFile(system);
   if (t.delete_at_end) system.slots.Delete(t.file_name);
+  if (!t.delete_at_end) {
+    NoteBackup(t);
+    if (!t.no_size && t.byte_count < t.announced_size) t.outcome.ended_short = true;
+    ++t.outcome.files;
+    t.outcome.bytes += t.byte_count;
+    t.outcome.blocks = static_cast<uint16_t>(t.outcome.blocks + t.blocks);
+  }
   // A finished file is never undone by a later failure, empty or not.
   t.data_written = true;
   t.backup_made = false;
 }
 
-void EndReceive(System& system, Ending ending) {
+void EndReceive(System& system, TransferResult result) {
   TransferState& t = State(system);
+  Ending ending = EndingOf(result);
   if (ending == Ending::kOurs) SendCancel(system);
   TransferRoomWait(system);
   RestoreTransferLine(system);
   if (ending != Ending::kNormal) UndoUnwrittenFile(system);
-  if (t.ymodem_phase == YmodemPhase::kData && t.date_text[0] != '\0' && t.file_open)
-    OctalToFileDate(system, t.date_text);
+  if (t.ymodem_phase == YmodemPhase::kData) DateWholeFile(system);
   CloseTransferFile(system);
   auto& status = system.options.status_word;
   if (ending == Ending::kNormal) {
@@ -100,8 +131,11 @@ void EndReceive(System& system, Ending ending) {
   }
   status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
   t.receive_running = false;
+  NoteBackup(t);
+  ReportTransferEnd(system, false, result);
 }
 
+// No usable target file: the reason is in the outcome.
 void FailureExit(System& system) {
   TransferState& t = State(system);
   if (t.line_changed) SendCancel(system);  // the sender has been asked for blocks
@@ -113,6 +147,7 @@ void FailureExit(System& system) {
   status.fetch_or(status_bit::kReceiveFileFailed);
   status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
   t.receive_running = false;
+  ReportTransferEnd(system, false, TransferResult::kFileError);
 }
 
 // The backup of an existing file: its base name (kept whole) with HBK, in
@@ -127,25 +162,42 @@ void BackupNameOf(const char* name, char* backup) {
   std::memcpy(backup + n, ".HBK", 5);
 }
 
+bool RefuseTarget(System& system, const char* reason) {
+  std::snprintf(system.transfer.outcome.reason, sizeof system.transfer.outcome.reason, "%s", reason);
+  return false;
+}
+
+bool FileFailure(System& system, const char* what) {
+  FileErrorReason(system, what, errno);
+  return false;
+}
+
 // false: the failure exit follows.
 bool PrepareTargetFile(System& system, const char* name) {
   TransferState& t = State(system);
   DosFiles& files = system.platform.files;
-  if (HasWildcard(name)) return false;
+  NoteTransferName(system, name);
+  if (HasWildcard(name)) return RefuseTarget(system, "wildcard in the name");
   std::strncpy(t.file_name, name, kTransferNameCapacity);
   t.file_name[kTransferNameCapacity] = '\0';
   t.backup_made = false;
   t.data_written = false;
+  // The backup by renaming is for a file: a directory (or a device) of the
+  // name is never moved aside.
+  if (files.Exists(name) && !files.IsRegularFile(name)) return RefuseTarget(system, "not a plain file");
   if (files.Exists(name)) {
     BackupNameOf(name, t.backup_name);
     // A file that already has the backup's name is simply replaced.
     if (files.HostPath(t.backup_name) != files.HostPath(name)) {
-      if (files.Exists(t.backup_name) && !files.Delete(t.backup_name)) return false;
-      if (!files.Rename(name, t.backup_name)) return false;
+      errno = 0;
+      if (files.Exists(t.backup_name) && !files.Delete(t.backup_name))
+        return FileFailure(system, "cannot delete the old backup");
+      if (!files.Rename(name, t.backup_name)) return FileFailure(system, "cannot rename to the backup");
       t.backup_made = true;
     }
   }
-  if (system.slots.Create(slot::kTransfer, name, 0) != 0) return false;
+  errno = 0;
+  if (system.slots.Create(slot::kTransfer, name, 0) != 0) return FileFailure(system, "cannot create");
   t.file_open = true;
   return true;
 }
@@ -223,7 +275,7 @@ void HandleEndOfFile(System& system) {
   TransferState& t = State(system);
   TransferAnswer(system, control::kAck);
   if (t.ymodem_phase == YmodemPhase::kBlockZero) return;  // a repeat of the last file's EOT, whose ACK was lost
-  if (t.ymodem_phase == YmodemPhase::kXmodem) return EndReceive(system, Ending::kNormal);
+  if (t.ymodem_phase == YmodemPhase::kXmodem) return EndReceive(system, TransferResult::kDone);
   FinishYmodemFile(system);
   AwaitBlockZero(system);
   if (!t.g_mode) {
@@ -237,18 +289,16 @@ void HandleEndOfFile(System& system) {
   TransferAnswer(system, control::kStreamRequest);
 }
 
-void HandleTimeoutOrBadBlock(System& system) {
+void HandleTimeoutOrBadBlock(System& system, bool timed_out) {
   TransferState& t = State(system);
-  if (t.g_mode || t.abort_pending) {
-    EndReceive(system, Ending::kOurs);
-    return;
-  }
+  if (t.abort_pending) return EndReceive(system, TransferResult::kCancelled);
+  if (t.g_mode) return EndReceive(system, TransferResult::kTimeOut);
   if (t.bytes_in_buffer >= 2 && t.block[0] == control::kCan && t.block[1] == control::kCan) {
-    EndReceive(system, Ending::kBySender);
+    EndReceive(system, TransferResult::kCancelledByPeer);
     return;
   }
   if (t.retries == kRetryLimit) {
-    EndReceive(system, Ending::kOurs);
+    EndReceive(system, timed_out ? TransferResult::kTimeOut : TransferResult::kTooManyErrors);
     return;
   }
   ++t.retries;
@@ -269,11 +319,21 @@ bool DataError(System& system) {
   TransferState& t = State(system);
   ShowDataError(system);
   if (t.ymodem_phase == YmodemPhase::kBlockZero) {
-    EndReceive(system, Ending::kOurs);
+    EndReceive(system, TransferResult::kDataError);
     return false;
   }
   t.delete_at_end = true;
   return true;
+}
+
+// The sender's name as it came (up to its NUL), for the notice.
+void NoteRefusedName(System& system) {
+  const uint8_t* data = State(system).block + 3;
+  char raw[kTransferNameCapacity + 1];
+  size_t n = 0;
+  for (; n < kTransferNameCapacity && data[n] != 0; ++n) raw[n] = static_cast<char>(data[n]);
+  raw[n] = '\0';
+  NoteTransferName(system, raw);
 }
 
 void AcceptBlockZero(System& system) {
@@ -282,7 +342,8 @@ void AcceptBlockZero(System& system) {
   BlockZero kind = ReadBlockZero(system, name);
   if (kind != BlockZero::kFile) {
     if (kind == BlockZero::kBatchEnd) TransferAnswer(system, control::kAck);
-    EndReceive(system, kind == BlockZero::kBatchEnd ? Ending::kNormal : Ending::kOurs);
+    if (kind == BlockZero::kRefused) NoteRefusedName(system);
+    EndReceive(system, kind == BlockZero::kBatchEnd ? TransferResult::kDone : TransferResult::kNameRefused);
     return;
   }
   if (!t.no_size) ShowTransferSize(system);
@@ -301,6 +362,22 @@ void AcceptBlockZero(System& system) {
   RestartTimer(system);
 }
 
+// A short write is tried again for the rest, so that a full disk is told
+// by its reason.
+bool WriteWhole(System& system, const uint8_t* data, uint32_t count) {
+  uint32_t put = 0;
+  errno = 0;
+  while (put < count) {
+    unsigned n = system.slots.Write(slot::kTransfer, data + put, count - put);
+    if (n == 0) {
+      FileErrorReason(system, "write error", errno);
+      return false;
+    }
+    put += n;
+  }
+  return true;
+}
+
 void AcceptDataBlock(System& system) {
   TransferState& t = State(system);
   uint16_t size = BlockDataSize(t.block_mode);
@@ -308,7 +385,7 @@ void AcceptDataBlock(System& system) {
   if (t.ymodem_phase == YmodemPhase::kData && !t.no_size) {
     uint32_t left = t.announced_size > t.byte_count ? t.announced_size - t.byte_count : 0;
     if (left == 0) {
-      EndReceive(system, Ending::kOurs);
+      EndReceive(system, TransferResult::kTooMuchData);
       return;
     }
     if (left <= count) {
@@ -316,8 +393,8 @@ void AcceptDataBlock(System& system) {
       t.last_block = true;
     }
   }
-  if (system.slots.Write(slot::kTransfer, t.block + 3, count) != count) {
-    EndReceive(system, Ending::kOurs);
+  if (!WriteWhole(system, t.block + 3, count)) {
+    EndReceive(system, TransferResult::kFileError);
     return;
   }
   t.data_written = true;
@@ -348,7 +425,7 @@ bool CheckValueMatches(const TransferState& t) {
 
 void EvaluateBlock(System& system) {
   TransferState& t = State(system);
-  if (t.abort_pending) return EndReceive(system, Ending::kOurs);
+  if (t.abort_pending) return EndReceive(system, TransferResult::kCancelled);
   t.block_seen = true;
   bool error = !((t.block[0] == control::kSoh || t.block[0] == control::kStx) &&
                  t.block[2] == static_cast<uint8_t>(255 - t.block[1]));
@@ -356,19 +433,19 @@ void EvaluateBlock(System& system) {
     if (t.g_mode) {
       error = true;
     } else if (t.block[1] == static_cast<uint8_t>(t.expected_block - 1)) {
-      if (t.duplicates == kDuplicateLimit) return EndReceive(system, Ending::kOurs);
+      if (t.duplicates == kDuplicateLimit) return EndReceive(system, TransferResult::kTooManyErrors);
       TransferAnswer(system, control::kAck);
       ++t.duplicates;
       EmptyBuffer(system);
       RestartTimer(system);
       return;
     } else {
-      return EndReceive(system, Ending::kOurs);
+      return EndReceive(system, TransferResult::kOutOfSequence);
     }
   }
   if (!error && !CheckValueMatches(t)) error = true;
   if (error) {
-    if (!t.g_mode) return HandleTimeoutOrBadBlock(system);
+    if (!t.g_mode) return HandleTimeoutOrBadBlock(system, false);
     if (!DataError(system)) return;
   }
   if (t.ymodem_phase == YmodemPhase::kBlockZero) return AcceptBlockZero(system);
@@ -388,6 +465,26 @@ bool FirstByteOfBlock(System& system, uint8_t byte) {
 
 bool WholeBlockHeld(const TransferState& t) { return t.bytes_in_buffer >= WholeBlockSize(t.block_mode); }
 
+// Below 20h or 7Fh: ESC, BEL, CR and LF have no place in a file name. Bytes
+// from 80h up stay (Shift-JIS names).
+bool HasControlByte(char c) {
+  uint8_t byte = static_cast<uint8_t>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The files read at start-up: a sender must not plant the next start's
+// program or settings.
+bool IsStartupFileName(const char* base) {
+  static constexpr const char* kStartupFiles[] = {"AUTOEXEC.PRG", "AUTOEXEC.IMG", "HPRI", "ED12"};
+  for (const char* startup : kStartupFiles) {
+    const char* a = base;
+    const char* b = startup;
+    while (*a && UpperCaseLetter(static_cast<uint8_t>(*a)) == static_cast<uint8_t>(*b)) ++a, ++b;
+    if (*a == '\0' && *b == '\0') return true;
+  }
+  return false;
+}
+
 bool StreamBlockHeld(const TransferState& t) {
   return t.g_mode && t.ymodem_phase == YmodemPhase::kData && WholeBlockHeld(t);
 }
@@ -396,10 +493,13 @@ bool StreamBlockHeld(const TransferState& t) {
 
 bool UsableReceivedName(const char* received, char* name, unsigned capacity) {
   const char* base = received;
-  for (const char* p = received; *p; ++p)
+  for (const char* p = received; *p; ++p) {
+    if (HasControlByte(*p)) return false;
     if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  }
   size_t n = std::strlen(base);
   if (n == 0 || n >= capacity || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
+  if (IsStartupFileName(base)) return false;
   std::memcpy(name, base, n + 1);
   return true;
 }
@@ -435,7 +535,7 @@ void BinaryDownloadStep(System& system) {
   for (t.poll_count = 0; t.receive_running;) {
     if (t.abort_request) {
       t.abort_request = 0;
-      if (t.bytes_in_buffer == 0) return EndReceive(system, Ending::kOurs);
+      if (t.bytes_in_buffer == 0) return EndReceive(system, TransferResult::kCancelled);
       t.abort_pending = true;
     }
     if (StreamBlockHeld(t)) return EvaluateBlock(system);
@@ -454,8 +554,8 @@ void BinaryDownloadStep(System& system) {
     if (t.poll_count < kBurstPolls) continue;
     if (WholeBlockHeld(t)) return EvaluateBlock(system);
     if (t.bytes_in_buffer >= 2 && t.block[0] == control::kCan && t.block[1] == control::kCan)
-      return EndReceive(system, Ending::kBySender);
-    if (PollSecondCounter(t.timer, system.platform.clock).expired) HandleTimeoutOrBadBlock(system);
+      return EndReceive(system, TransferResult::kCancelledByPeer);
+    if (PollSecondCounter(t.timer, system.platform.clock).expired) HandleTimeoutOrBadBlock(system, true);
     return;
   }
 }
@@ -470,6 +570,8 @@ void StopDownloadAtExit(System& system) {
   CloseTransferFile(system);
   system.options.status_word.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
   t.receive_running = false;
+  NoteBackup(t);
+  ReportTransferEnd(system, false, TransferResult::kStoppedAtExit);
 }
 
 }  // namespace peliotre

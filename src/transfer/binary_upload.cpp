@@ -1,6 +1,8 @@
 #include "transfer/binary_upload.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/file_slots.h"
@@ -13,6 +15,7 @@
 #include "serial/uart.h"
 #include "transfer/file_date.h"
 #include "transfer/transfer_common.h"
+#include "transfer/transfer_outcome.h"
 #include "ui/choice_dialog.h"
 #include "ui/file_list.h"
 
@@ -63,27 +66,36 @@ void MarkIdle(System& system) {
 
 // What the receiver said in the last four seconds is shown, so that a
 // message from the remote side explains the failure.
-void FailureExit(System& system) {
+// what: the step that failed; error: its errno, or -1 when what is the
+// whole reason.
+void FailureExit(System& system, const char* what, int error) {
   system.slots.Close(slot::kTransfer);
+  if (error < 0) {
+    std::snprintf(system.transfer.outcome.reason, sizeof system.transfer.outcome.reason, "%s", what);
+  } else {
+    FileErrorReason(system, what, error);
+  }
   ListenToLine(system, kListenSeconds, true);
   ShowCursor(system.screen);
   RestoreTransferLine(system);
   MarkIdle(system);
   ClearSendBits(system, true);
+  ReportTransferEnd(system, true, TransferResult::kFileError);
 }
 
-void EndUpload(System& system, bool failed) {
+void EndUpload(System& system, TransferResult result) {
   TransferRoomWait(system);
   system.slots.Close(slot::kTransfer);
   RestoreTransferLine(system);
   MarkIdle(system);
-  ClearSendBits(system, failed);
+  ClearSendBits(system, result != TransferResult::kDone);
+  ReportTransferEnd(system, true, result);
 }
 
-void Abort(System& system) {
+void Abort(System& system, TransferResult result) {
   ListenToLine(system, kListenSeconds, false);
   SendCancel(system);
-  EndUpload(system, true);
+  EndUpload(system, result);
 }
 
 // --- Building blocks ---
@@ -249,7 +261,7 @@ void BuildAndGo(System& system) {
   }
   switch (BuildDataBlock(system)) {
     case Built::kFailed:
-      FailureExit(system);
+      FailureExit(system, "read error", errno);
       return;
     case Built::kFileEnded:
       t.send.eot_instead_of_block = true;
@@ -283,7 +295,7 @@ void SendEmptyBlockZero(System& system) {
 void FinishFile(System& system) {
   TransferState& t = Transfer(system);
   if (t.ymodem_phase == YmodemPhase::kXmodem) {
-    EndUpload(system, false);
+    EndUpload(system, TransferResult::kDone);
     return;
   }
   t.send.end_state = EndState::kBatchEndWait;
@@ -295,12 +307,12 @@ void BatchEndStep(System& system) {
   TransferState& t = Transfer(system);
   if (t.abort_request != 0) {
     t.abort_request = 0;
-    EndUpload(system, false);
+    EndUpload(system, TransferResult::kDone);
     return;
   }
   uint16_t byte = TransferGetByte(system);
   if (byte == kNoByte) {
-    if (PollSecondCounter(t.timer, system.platform.clock).expired) EndUpload(system, false);
+    if (PollSecondCounter(t.timer, system.platform.clock).expired) EndUpload(system, TransferResult::kDone);
     return;
   }
   bool request = byte == control::kCrcRequest || byte == control::kStreamRequest;
@@ -308,18 +320,18 @@ void BatchEndStep(System& system) {
     SendEmptyBlockZero(system);
     return;
   }
-  if (t.send.end_state == EndState::kBatchEndSent || byte == control::kCan) EndUpload(system, false);
+  if (t.send.end_state == EndState::kBatchEndSent || byte == control::kCan) EndUpload(system, TransferResult::kDone);
 }
 
 // --- Answers ---
 
 void Next(System& system);
 
-void Retry(System& system) {
+void Retry(System& system, bool timed_out) {
   TransferState& t = Transfer(system);
   TransferSendState& s = t.send;
   if (t.retries == kRetryLimit) {
-    Abort(system);
+    Abort(system, timed_out ? TransferResult::kTimeOut : TransferResult::kTooManyErrors);
     return;
   }
   if (s.first_request) {
@@ -329,7 +341,7 @@ void Retry(System& system) {
   }
   if (s.end_state >= EndState::kEotOnce) {
     if (s.end_state == EndState::kEotThrice) {
-      EndUpload(system, false);
+      EndUpload(system, TransferResult::kDone);
       return;
     }
     TransferSendByte(system, control::kEot);
@@ -360,7 +372,7 @@ void OtherAnswer(System& system, uint8_t byte) {
   DecideCheck(system, byte);
   if (Transfer(system).ymodem_phase != YmodemPhase::kData) Beep(system.screen);
   Drain(system);
-  Retry(system);
+  Retry(system, false);
 }
 
 void StreamAnswer(System& system, uint8_t byte) {
@@ -397,7 +409,7 @@ void Answer(System& system, uint8_t byte) {
   if (s.can_seen) {
     s.can_seen = false;
     if (byte == control::kCan) {
-      Abort(system);
+      Abort(system, TransferResult::kCancelledByPeer);
       return;
     }
   }
@@ -426,9 +438,9 @@ void NoAnswer(System& system) {
     bool block_out = !s.first_request && s.end_state < EndState::kEotOnce;
     if (block_out && !t.g_mode) {
       if (t.ymodem_phase != YmodemPhase::kData) Beep(system.screen);
-      Retry(system);
+      Retry(system, true);
     } else {
-      Abort(system);
+      Abort(system, TransferResult::kTimeOut);
     }
     return;
   }
@@ -446,7 +458,7 @@ void WaitForAnswer(System& system) {
   }
   if (t.abort_request != 0) {
     t.abort_request = 0;
-    Abort(system);
+    Abort(system, TransferResult::kCancelled);
     return;
   }
   uint16_t byte = TransferGetByte(system);
@@ -468,8 +480,9 @@ void Next(System& system) {
     t.block_mode = BlockMode::kCrc1024;
     s.wait_for_c = !t.g_mode;
     t.retries = 0;
+    errno = 0;
     if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
-      FailureExit(system);
+      FailureExit(system, "cannot open", errno);
       return;
     }
     s.block_number = 0;
@@ -566,6 +579,7 @@ void ClearForStart(System& system, ProtocolChoice protocol, const char* name) {
   t.send.crc = protocol != ProtocolChoice::kXmodemChecksum;
   std::strncpy(t.file_name, name, kTransferNameCapacity);
   t.file_name[kTransferNameCapacity] = '\0';
+  NoteTransferName(system, t.file_name);
 }
 
 }  // namespace
@@ -578,9 +592,17 @@ UploadStart StartBinaryUpload(System& system, uint8_t protocol, const char* name
   HideCursor(system.screen);
   bool start_seen = DrainNotingStart(system);
   uint16_t date = 0, time = 0;
-  if (HasWildcard(t.file_name) || !ReadFileFacts(system, t.file_name, &date, &time) ||
-      s.file_size >= (DataSize(t) == 1024 ? kLimit1K : kLimit128)) {
-    FailureExit(system);
+  errno = 0;
+  if (HasWildcard(t.file_name)) {
+    FailureExit(system, "wildcard in the name", -1);
+    return UploadStart::kFailed;
+  }
+  if (!ReadFileFacts(system, t.file_name, &date, &time)) {
+    FailureExit(system, "cannot open", errno);
+    return UploadStart::kFailed;
+  }
+  if (s.file_size >= (DataSize(t) == 1024 ? kLimit1K : kLimit128)) {
+    FailureExit(system, "too large for the protocol", -1);
     return UploadStart::kFailed;
   }
   s.total_blocks = static_cast<uint16_t>((s.file_size + DataSize(t) - 1) / DataSize(t));
@@ -589,7 +611,7 @@ UploadStart StartBinaryUpload(System& system, uint8_t protocol, const char* name
     BuildBlockZeroData(system, date, time);
     t.block_mode = BlockMode::kCrc128;
   } else if (system.slots.Open(slot::kTransfer, t.file_name, 0) != 0) {
-    FailureExit(system);
+    FailureExit(system, "cannot open", errno);
     return UploadStart::kFailed;
   }
   SetUpTransferLine(system);
@@ -624,7 +646,7 @@ void StopUploadAtExit(System& system) {
   // The CANs leave before the port is uninstalled.
   for (int wait = 0; wait < 100 && system.serial.port[0].channel.transmit_count.load() != 0; ++wait)
     system.platform.clock.Sleep(std::chrono::milliseconds(10));
-  EndUpload(system, true);
+  EndUpload(system, TransferResult::kStoppedAtExit);
 }
 
 }  // namespace peliotre

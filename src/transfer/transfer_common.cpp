@@ -1,6 +1,7 @@
 #include "transfer/transfer_common.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "common/key_codes.h"
@@ -10,6 +11,7 @@
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
+#include "transfer/transfer_outcome.h"
 #include "serial/uart.h"
 #include "ui/choice_dialog.h"
 
@@ -170,20 +172,26 @@ void ListenToLine(System& system, uint8_t seconds, bool show) {
 
 void DrawTransferStatus(System& system) {
   TransferState& t = system.transfer;
-  bool upload = !t.receive_running;
-  Field(system, 3, "file name: ", t.file_name);
-  Field(system, 4, "blocks   : ", PanelNumber(t.blocks).text);
-  Field(system, 5, "error    : ", PanelNumber(t.retries).text);
+  // After the end the panel shows the outcome: direction, counts, result.
+  bool ended = !t.Runs() && t.outcome.result != TransferResult::kNone;
+  bool upload = ended ? t.outcome.upload : !t.receive_running;
+  Field(system, 3, "file name: ", ended ? t.outcome.name : t.file_name);
+  Field(system, 4, "blocks   : ", PanelNumber(ended ? t.outcome.blocks : t.blocks).text);
+  Field(system, 5, "error    : ", PanelNumber(ended ? t.outcome.errors : t.retries).text);
   if (!upload) {
     PutString(system.screen, " | blocks No. error: ");
     PutString(system.screen, PanelNumber(t.duplicates).text);
   }
   Field(system, 6, "state    : ", t.state_text);
-  Field(system, 7, "data   : ", PanelNumber(t.byte_count).text);
-  if (!upload && IsYmodem(t.protocol) && t.size_text[0] != '\0') ShowTransferSize(system);
+  Field(system, 7, "data   : ", PanelNumber(ended ? t.outcome.bytes : t.byte_count).text);
+  if (!ended && !upload && IsYmodem(t.protocol) && t.size_text[0] != '\0') ShowTransferSize(system);
   if (upload) Field(system, 9, "Number of blocks: ", PanelNumber(t.send.total_blocks).text);
   PutAt(system, 12, kLabelColumn, upload ? " Binary upload     " : " Binary download   ");
-  PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
+  if (!ended) return PutAt(system, 13, kLabelColumn, "[ESC] = work discontinuance");
+  char result[kScreenColumns - kLabelColumn];
+  std::snprintf(result, sizeof result, "%s%s", t.outcome.result == TransferResult::kDone ? "" : "failed: ",
+                ResultText(t.outcome));
+  Field(system, 13, "", result);
 }
 
 void ShowTransferSize(System& system) {

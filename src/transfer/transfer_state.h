@@ -53,6 +53,39 @@ inline constexpr uint8_t kStateTextCapacity = 25;
 // What the line said while a transfer listened to it, kept to be shown.
 inline constexpr uint16_t kListenKeep = 1024;
 
+// How a transfer ended, for the bottom-row notice and the help screen's
+// panel after the end.
+enum class TransferResult : uint8_t {
+  kNone = 0,
+  kDone,
+  kCancelledByPeer,   // the other side's CAN
+  kCancelled,         // ESC on the status screen or BINCAN
+  kTimeOut,
+  kTooManyErrors,
+  kOutOfSequence,     // a block number that is neither the next nor a repeat
+  kTooMuchData,       // a block past the size block 0 announced
+  kNameRefused,       // a block-0 name that is not used here
+  kDataError,         // YMODEM-G: a bad block 0
+  kFileError,         // the file could not be created, opened, read or written
+  kStoppedAtExit,
+};
+
+inline constexpr uint8_t kOutcomeReasonCapacity = 63;
+
+struct TransferOutcome {
+  TransferResult result = TransferResult::kNone;
+  bool upload = false;
+  bool backup_kept = false;  // the file that was there before is NAME.HBK now
+  bool ended_short = false;  // a YMODEM file ended before its announced size
+  uint16_t files = 0;        // files finished (a YMODEM batch counts each)
+  uint16_t blocks = 0;
+  uint16_t errors = 0;
+  uint32_t bytes = 0;        // of the finished files and the one under way
+  char name[kTransferNameCapacity + 1] = "";         // control bytes shown as "?"
+  char backup_name[kTransferNameCapacity + 5] = "";
+  char reason[kOutcomeReasonCapacity + 1] = "";      // a file error's text
+};
+
 struct TransferState {
   bool receive_running = false;  // BackgroundDownload
   bool send_running = false;     // BackgroundUpload is send.phase; this says a send runs
@@ -96,6 +129,7 @@ struct TransferState {
   // A receive or a send runs: COM1 belongs to the transfer.
   bool Runs() const { return receive_running || send_running; }
   char listened[kListenKeep + 1] = "";  // ListenToLine's text
+  TransferOutcome outcome;              // filled as the transfer goes, complete at its end
 };
 
 }  // namespace peliotre

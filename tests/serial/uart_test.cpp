@@ -195,5 +195,32 @@ TEST(Uninstall, DropsTheModemLinesAndReinstallOpensAgain) {
   EXPECT_EQ(f.Sent(0), "a");
 }
 
+// What a program or a transfer queued goes out before the port is released,
+// unless the peer holds the line: then the release does not wait for it.
+TEST(Uninstall, WritesOutTheQueuedBytesUnlessTheLineIsHeld) {
+  struct Case {
+    const char* name;
+    bool cts;
+    bool xoff_held;
+    size_t sent;
+  } cases[] = {{"Free", true, false, 1000}, {"CtsLow", false, false, 0}, {"XoffHold", true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialFixture f;
+    System& system = f.system();
+    f.line(0).cts = c.cts;
+    if (c.xoff_held) system.serial.port[0].channel.transmit_enabled = false;
+    std::string bytes(1000, 'q');
+    ASSERT_EQ(QueueBytes(system, 0, reinterpret_cast<const uint8_t*>(bytes.data()), 1000), 1000);
+    uint64_t before = f.sys.host.clock.TotalMicros();
+    UninstallPorts(system);
+    EXPECT_EQ(f.Sent(0).size(), c.sent);
+    EXPECT_LE(f.sys.host.clock.TotalMicros() - before, 2'100'000u);
+    if (c.sent == 0) {
+      EXPECT_EQ(f.sys.host.clock.TotalMicros() - before, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace peliotre::testing

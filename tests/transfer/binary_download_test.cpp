@@ -1,7 +1,11 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "core/startup.h"
@@ -423,7 +427,7 @@ struct NameCase {
 
 class ReceivedName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ReceivedName, KeepsOnlyTheLastPartAndRefusesDots) {
+TEST_P(ReceivedName, KeepsOnlyTheLastPartAndRefusesUnusableNames) {
   char name[59];
   bool usable = UsableReceivedName(GetParam().received, name, sizeof name);
   if (GetParam().stored == nullptr) {
@@ -442,7 +446,21 @@ INSTANTIATE_TEST_SUITE_P(Names, ReceivedName,
                                            NameCase{"DriveOnly", "C:A.TXT", "A.TXT"},
                                            NameCase{"Dot", "dir/.", nullptr},
                                            NameCase{"DotDot", "..", nullptr},
-                                           NameCase{"EndsInSlash", "dir/", nullptr}),
+                                           NameCase{"EndsInSlash", "dir/", nullptr},
+                                           NameCase{"Escape", "a\x1b[2Jb.txt", nullptr},
+                                           NameCase{"Bell", "bell\a.txt", nullptr},
+                                           NameCase{"LineFeed", "two\nlines", nullptr},
+                                           NameCase{"CarriageReturn", "cr\r.txt", nullptr},
+                                           NameCase{"Delete", "del\x7f.txt", nullptr},
+                                           NameCase{"ControlBeforeSlash", "d\x01r/a.txt", nullptr},
+                                           NameCase{"ShiftJis", "\x83\x65\x83\x58\x83\x67.txt",
+                                                    "\x83\x65\x83\x58\x83\x67.txt"},
+                                           NameCase{"AutoexecProgram", "AUTOEXEC.PRG", nullptr},
+                                           NameCase{"AutoexecImageLowerCase", "autoexec.img", nullptr},
+                                           NameCase{"SettingsMixedCase", "HpRi", nullptr},
+                                           NameCase{"EditorTextInAPath", "../x/ed12", nullptr},
+                                           NameCase{"AutoexecOtherExtension", "AUTOEXEC.TXT", "AUTOEXEC.TXT"},
+                                           NameCase{"LongerThanHpri", "HPRI2", "HPRI2"}),
                          [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
 
 TEST_F(YmodemTest, ANameThatClimbsOutLandsInTheDownloadDirectory) {
@@ -531,6 +549,152 @@ TEST_F(YmodemTest, StreamTimeOutEndsTheReceive) {
   EXPECT_FALSE(running());
   EXPECT_TRUE(failed());
   EXPECT_EQ(File("G.BIN"), Data(1024, 'a'));
+}
+
+// --- What a sender must not reach, and what a cut file keeps ---
+
+TEST_F(YmodemTest, AnExistingDirectoryIsNeverTheTarget) {
+  for (ProtocolChoice protocol : {ProtocolChoice::kXmodemCrc, ProtocolChoice::kYmodem}) {
+    SCOPED_TRACE(static_cast<int>(protocol));
+    ASSERT_EQ(mkdir(directory().File("DIR.BIN").c_str(), 0755), 0);
+    directory().Write("DIR.BIN/inside", "kept");
+    if (protocol == ProtocolChoice::kYmodem) {
+      Start(protocol);
+      Sent();
+      Send(BlockZero(std::string("DIR.BIN\0", 8) + "3 0"));
+      EXPECT_EQ(Sent().substr(0, 4), kCan4);
+    } else {
+      EXPECT_EQ(StartBinaryDownload(system(), protocol, "DIR.BIN"), DownloadStart::kFailed);
+    }
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(File("DIR.BIN/inside"), "kept");
+    EXPECT_FALSE(Exists("DIR.HBK"));
+    EXPECT_NE(serial.Row(24).find("download failed: DIR.BIN: not a plain file"), std::string::npos);
+    std::remove(directory().File("DIR.BIN/inside").c_str());
+    rmdir(directory().File("DIR.BIN").c_str());
+  }
+}
+
+TEST_F(YmodemTest, AStartupFileNameFromTheSenderIsRefusedWithCancel) {
+  Start(ProtocolChoice::kYmodem);
+  Sent();
+  Send(BlockZero(std::string("autoexec.prg\0", 13) + "3 0"));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_FALSE(Exists("autoexec.prg"));
+  EXPECT_NE(serial.Row(24).find("download failed: autoexec.prg: name refused"), std::string::npos);
+}
+
+TEST_F(YmodemTest, ATypedStartupFileNameIsTheOperatorsChoice) {
+  Start(ProtocolChoice::kXmodemCrc, "AUTOEXEC.PRG");
+  Send(Block(1, Data(128, 'a'), kCrc));
+  Send(kEot);
+  EXPECT_FALSE(failed());
+  EXPECT_EQ(File("AUTOEXEC.PRG"), Data(128, 'a'));
+}
+
+TEST_F(YmodemTest, AControlByteInTheNameIsShownAsAQuestionMark) {
+  Start(ProtocolChoice::kYmodem);
+  Sent();
+  Send(BlockZero(std::string("a\x1b[2J.txt\0", 10) + "3 0"));
+  EXPECT_EQ(Sent(), kCan4);
+  EXPECT_NE(serial.Row(24).find("download failed: a?[2J.txt: name refused"), std::string::npos);
+}
+
+// A file that ended short of its size keeps the time it was written, at
+// its EOT as when the sender cancels in its middle.
+TEST_F(YmodemTest, AShortFileIsNotGivenTheSendersDate) {
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    Start(ProtocolChoice::kYmodem);
+    Send(BlockZero(std::string("A.TXT\0", 6) + "3000 14000000000"));
+    Send(Block(1, Data(1024, 'y'), k1k));
+    Send(cancelled ? kCan4 : kEot);
+    if (!cancelled) Send(BlockZero(""));
+    EXPECT_FALSE(running());
+    EXPECT_EQ(File("A.TXT"), Data(1024, 'y'));
+    EXPECT_GT(ModificationTime("A.TXT"), 1'700'000'000);
+    if (!cancelled) {
+      EXPECT_EQ(serial.Row(24), " download done: A.TXT, 1024 bytes; short of the announced size");
+    }
+    std::remove(directory().File("A.TXT").c_str());
+  }
+}
+
+// After a stream's data error deleted the new file, the original lives
+// only as the backup; another such receive must leave it.
+TEST_F(YmodemTest, TheBackupSurvivesReceivesOfAnAbsentName) {
+  directory().Write("G.BIN", "original");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Start(ProtocolChoice::kYmodemG);
+    Send(BlockZero(std::string("G.BIN\0", 6) + "2048 0"));
+    std::string bad = Block(1, Data(1024, 'a'), k1k);
+    bad[50] ^= 0x01;
+    Send(bad + Block(2, Data(1024, 'b'), k1k));
+    Send(kEot);
+    Send(BlockZero(""));
+    ASSERT_FALSE(running());
+    EXPECT_FALSE(Exists("G.BIN"));
+    EXPECT_EQ(File("G.HBK"), "original");
+  }
+}
+
+// --- How the receive ended, on the bottom row ---
+
+TEST_F(YmodemTest, TheNoticeSaysHowTheReceiveEnded) {
+  directory().Write("ONE.BIN", "older");
+  Start(ProtocolChoice::kYmodem);
+  Send(BlockZero(std::string("ONE.BIN\0", 8) + "5 0"));
+  Send(Block(1, "12345", k1k));
+  Send(kEot);
+  Send(BlockZero(std::string("TWO.BIN\0", 8) + "1100 0"));
+  Send(Block(1, Data(1024, 'p'), k1k));
+  Send(Block(2, Data(1024, 'q'), k1k));
+  Send(kEot);
+  Send(BlockZero(""));
+  EXPECT_EQ(serial.Row(24), " download done: TWO.BIN, 1105 bytes in 2 files; old file kept as ONE.HBK");
+  EXPECT_EQ(transfer().outcome.result, TransferResult::kDone);
+}
+
+TEST_F(ReceiveTest, TheNoticeSaysWhyTheReceiveFailed) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"SendersCancel", [this] { Send(kCan4); }, " download failed: DATA.BIN: cancelled by the sender"},
+      {"OperatorsCancel", [this] { RequestTransferCancel(system()); Turns(1); },
+       " download failed: DATA.BIN: cancelled"},
+      {"TimeOut", [this] { WaitSeconds(80); }, " download failed: DATA.BIN: time-out"},
+      {"WriteError",
+       [this] {
+         system().slots.Close(slot::kTransfer);
+         Send(Block(1, Data(128, 'a'), kCrc));
+       },
+       " download failed: DATA.BIN: write error (short write)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(ProtocolChoice::kXmodemCrc);
+    c.act();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(serial.Row(24), c.notice);
+  }
+}
+
+TEST_F(ReceiveTest, AFileThatCannotBeCreatedIsNamedWithTheReason) {
+  EXPECT_EQ(StartBinaryDownload(system(), ProtocolChoice::kXmodemCrc, "NO/SUCH/DIR.BIN"), DownloadStart::kFailed);
+  EXPECT_NE(serial.Row(24).find(" download failed: NO/SUCH/DIR.BIN: cannot create (No such file or directory)"),
+            std::string::npos);
+}
+
+TEST_F(ReceiveTest, WithoutAScreenTheNoticeAlsoGoesToStandardError) {
+  system().run.screen_shown = false;
+  Start(ProtocolChoice::kXmodemCrc);
+  ::testing::internal::CaptureStderr();
+  Send(kCan4);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "peliotre: download failed: DATA.BIN: cancelled by the sender\n");
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ TEST_F(UploadTest, OneCanIsNoiseTwoInARowAbort) {
   // The cancel is answered after listening four seconds.
   EXPECT_GE(f.clock().TotalMicros() - start, 3'000'000u);
   EXPECT_NE(f.status() & status_bit::kSendFileFailed, 0);
+  EXPECT_EQ(f.line.Row(24), " upload failed: DATA.BIN: cancelled by the receiver");
 }
 
 // --- Silence ---
@@ -336,6 +337,7 @@ struct RefusedFileCase {
   uint8_t protocol;
   const char* file;    // the name asked for
   int64_t size;        // of the sparse file DATA.BIN; -1 for none
+  const char* notice = nullptr;  // the bottom row's, where the case checks it
 };
 
 class UploadRefusesFile : public UploadTest, public ::testing::WithParamInterface<RefusedFileCase> {};
@@ -352,6 +354,9 @@ TEST_P(UploadRefusesFile, FailsWithTheFileBitAndSendsNothing) {
   EXPECT_FALSE(f.sys().transfer.send_running);
   EXPECT_EQ(f.SentCount(), 0u);
   EXPECT_FALSE(f.sys().slots.IsOpen(slot::kTransfer));
+  if (c.notice) {
+    EXPECT_EQ(f.line.Row(24), c.notice);
+  }
 }
 
 class UploadAcceptsFile : public UploadTest, public ::testing::WithParamInterface<RefusedFileCase> {};
@@ -367,8 +372,11 @@ TEST_P(UploadAcceptsFile, StartsJustBelowTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadRefusesFile,
-    ::testing::Values(RefusedFileCase{"Missing", 1, "NONE.BIN", -1}, RefusedFileCase{"Wildcard", 1, "*.BIN", 0},
-                      RefusedFileCase{"EightMiBIn128ByteBlocks", 2, "DATA.BIN", 8 << 20},
+    ::testing::Values(RefusedFileCase{"Missing", 1, "NONE.BIN", -1,
+                                      " upload failed: NONE.BIN: cannot open (No such file or directory)"},
+                      RefusedFileCase{"Wildcard", 1, "*.BIN", 0, " upload failed: *.BIN: wildcard in the name"},
+                      RefusedFileCase{"EightMiBIn128ByteBlocks", 2, "DATA.BIN", 8 << 20,
+                                      " upload failed: DATA.BIN: too large for the protocol"},
                       RefusedFileCase{"SixtyFourMiBIn1KBlocks", 3, "DATA.BIN", 64 << 20},
                       RefusedFileCase{"SixtyFourMiBYmodem", 4, "DATA.BIN", 64 << 20},
                       // 4 GiB + 100 bytes would pass as 100 bytes if the size were cut to 32 bits.
@@ -391,6 +399,7 @@ TEST_F(UploadTest, ANormalEndClearsTheFailureOfTheSendBefore) {
   EXPECT_NE(f.status() & status_bit::kSendRunning, 0);
   f.Run();
   EXPECT_EQ(f.status() & (status_bit::kSendFileFailed | status_bit::kSendRunning), 0);
+  EXPECT_EQ(f.line.Row(24), " upload done: DATA.BIN, 10 bytes");
 }
 
 TEST_F(UploadTest, ASecondTransferIsRefusedWhileOneRuns) {

@@ -34,7 +34,8 @@ void ShowStatusWord(System& system) {
   PutString(system.screen, digits);
 }
 
-void DrawHelp(System& system) {
+// Returns where the status word stands, for its redraw while a transfer runs.
+CursorPosition DrawHelp(System& system) {
   SaveScreen(system.screen);
   DrawBox(system, 1, 1, 24, 80, " Enter = END", colour_code::kCyanReverse);
   uint8_t row = 2;
@@ -50,14 +51,16 @@ void DrawHelp(System& system) {
     PutString(system.screen, port == 0 ? "COM1" : "COM2");
     PutString(system.screen, "= X\r\n\f");
   }
+  CursorPosition status_at = GetCursor(system.screen);
   ShowStatusWord(system);
   if (system.transfer.Runs()) DrawTransferStatus(system);
+  return status_at;
 }
 
 }  // namespace
 
 void CommandHelp(System& system) {
-  DrawHelp(system);
+  CursorPosition status_at = DrawHelp(system);
   unsigned rounds = 0;
   // The panel is drawn once more after the transfer ended, so its last
   // state stays readable.
@@ -77,6 +80,9 @@ void CommandHelp(System& system) {
     if (runs || panel_shown) {
       SetColourCode(system.screen, colour_code::kYellow, 1);
       DrawTransferStatus(system);
+      // The transfer's bits change as it goes and when it ends.
+      SetCursor(system.screen, status_at.row, status_at.column);
+      ShowStatusWord(system);
     }
     panel_shown = runs;
   }

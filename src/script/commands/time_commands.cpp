@@ -7,6 +7,8 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
+#include "transfer/binary_upload.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 
@@ -42,6 +44,26 @@ bool ReadNumericTarget(System& system, uint8_t* memory) {
   if (ReadValueOperand(system, &operand) != 0 || !operand.is_memory) return false;
   *memory = operand.memory;
   return true;
+}
+
+// A pause as long as ClockPause's. While a transfer runs it keeps its pace:
+// the background step runs on every wake (a received byte, room in the
+// transmit ring, or 10 ms), and at once again while the send has a block
+// to hand out, as the main loop's turns would.
+void PauseKeepingTransfer(System& system, uint8_t hundredths) {
+  Clock& clock = system.platform.clock;
+  if (!system.transfer.Runs()) return ClockPause(clock, hundredths);
+  uint8_t last = clock.TimeOfDay().hundredths;
+  unsigned sum = 0;
+  while (sum <= hundredths) {
+    BackgroundStep(system);
+    if (!UploadWantsTurn(system)) system.platform.idle.Wait(10);
+    uint8_t now = clock.TimeOfDay().hundredths;
+    if (now != last) {
+      sum += ElapsedHundredths(last, now);
+      last = now;
+    }
+  }
 }
 
 void ResetSecondCounter(System& system) {
@@ -305,7 +327,7 @@ void HandleTime(System& system) {
     if (first > 'Z') return CommandError(system);
     if (IsUpperLetter(first) && !hex_number) {
       if (Checking(system)) return FinishCommand(system);
-      ClockPause(system.platform.clock, static_cast<uint8_t>(2 * (first - 'A' + 1)));
+      PauseKeepingTransfer(system, static_cast<uint8_t>(2 * (first - 'A' + 1)));
       ResetSecondCounter(system);
       return FinishCommand(system);
     }
@@ -321,7 +343,7 @@ void HandleTime(System& system) {
     ResetSecondCounter(system);
     return FinishCommand(system);
   }
-  ClockPause(system.platform.clock, kPauseSliceHundredths);
+  PauseKeepingTransfer(system, kPauseSliceHundredths);
   --system.script.pause_slices;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,47 @@ TEST(HelpScreen, OnlyEnterEndsIt) {
   system.host.keyboard.TypeText("ab\x1b\r");
   CommandHelp(*system);
   EXPECT_EQ(system.host.keyboard.Remaining(), 0u);
+}
+
+// A transfer that ends while the help screen is open: the panel turns into
+// its outcome (direction, counts, result), the status word follows.
+struct EndingTransfer {
+  static inline int steps = 0;
+  static inline std::vector<std::string> rows;
+  static void Step(System& system) {
+    if (++steps == 10) {
+      TransferState& t = system.transfer;
+      t.receive_running = false;
+      t.outcome.result = TransferResult::kCancelledByPeer;
+      std::strcpy(t.outcome.name, "DATA.BIN");
+      t.outcome.bytes = 2048;
+      t.outcome.blocks = 2;
+      system.options.status_word = 0x0100;
+    }
+    if (steps == 100) {
+      for (int row = 0; row < 24; ++row) rows.push_back(Row(system, row));
+      static_cast<testing::TestSystem*>(system.host_context)->host.keyboard.TypeText("\r");
+    }
+  }
+};
+
+TEST(HelpScreen, ThePanelLeftOpenShowsHowTheTransferEnded) {
+  testing::TestSystem system;
+  system->host_context = &system;
+  system->background_step = EndingTransfer::Step;
+  system->transfer.receive_running = true;
+  system->transfer.blocks = 1;
+  std::strcpy(system->transfer.file_name, "DATA.BIN");
+  system->options.status_word = 0x0200;
+  CommandHelp(*system);
+  const std::vector<std::string>& rows = EndingTransfer::rows;
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows[3].substr(45), "file name: DATA.BIN");
+  EXPECT_EQ(rows[4].substr(45), "blocks   : 2");
+  EXPECT_EQ(rows[7].substr(45), "data   : 2048");
+  EXPECT_EQ(rows[12].substr(45), " Binary download");
+  EXPECT_EQ(rows[13].substr(45), "failed: cancelled by the sender");
+  EXPECT_EQ(rows[15], " 0000000100000000");
 }
 
 }  // namespace

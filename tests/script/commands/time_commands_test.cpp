@@ -223,6 +223,30 @@ TEST_F(TimeCommandsTest, TimeWithANumberPausesInQuarterSecondSlicesOnePerTurn) {
   }
 }
 
+// A transfer in the background keeps its pace while a program pauses: the
+// pause steps it on every 10 ms wake, and lasts as long as without it.
+TEST_F(TimeCommandsTest, APauseStepsTheBackgroundTransferEveryTenMilliseconds) {
+  static unsigned steps;
+  system().background_step = [](System&) { ++steps; };
+  system().transfer.send_running = true;
+  struct Case {
+    const char* argument;
+    uint64_t at_least_micros;
+  } cases[] = {{"Z", 520'000}, {"1", 1'000'000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    Start({std::string("TIME \"") + c.argument + "\"", "END \"0\""});
+    steps = 0;
+    uint64_t before = Micros();
+    StepsOnLine(0);
+    uint64_t paused = Micros() - before;
+    EXPECT_GT(paused, c.at_least_micros);
+    EXPECT_LT(paused, c.at_least_micros * 108 / 100);
+    EXPECT_GE(steps, paused / 10'000 - 2);
+  }
+  system().transfer.send_running = false;
+}
+
 TEST_F(TimeCommandsTest, TimeResetsTheSecondCounterWhenItEnds) {
   Start({"TIME \"A\"", "TIME \"0\"", "END \"0\""});
   for (const char* form : {"letter", "number"}) {
