@@ -19,6 +19,8 @@ const char* UsageText() {
          "                      when only one port is named, the other stays closed\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
+         "  --history N         keep N rows that scroll off the terminal window (default\n"
+         "                      10000, at most 200000; 0: none), shown by Ctrl+\\ U\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -86,7 +88,7 @@ class Parser {
       }
     }
     line_->command_tail = tail_ + "\r";
-    return true;
+    return HistoryRows();
   }
 
  private:
@@ -112,6 +114,7 @@ class Parser {
         {"--screen-dump", [](CommandLine& l) -> std::string& { return l.screen_dump; }},
         {"--check", [](CommandLine& l) -> std::string& { return l.check_program; }},
         {"--compile", [](CommandLine& l) -> std::string& { return l.compile_program; }},
+        {"--history", [](CommandLine& l) -> std::string& { return l.history_text; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
@@ -153,6 +156,21 @@ class Parser {
       return true;
     }
     *taken = false;
+    return true;
+  }
+
+  bool HistoryRows() {
+    const std::string& word = line_->history_text;
+    if (word.empty()) return true;
+    long rows = 0;
+    bool digits = word.size() <= 7;
+    for (char c : word) {
+      digits = digits && c >= '0' && c <= '9';
+      rows = rows * 10 + (c - '0');
+    }
+    if (!digits || rows > kMaxHistoryRows)
+      return Fail("--history " + word + ": give a number of rows from 0 to " + std::to_string(kMaxHistoryRows));
+    line_->history_rows = static_cast<int>(rows);
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/version.h"
+#include "screen/history_ring.h"
 #include "script/program_tools.h"
 
 namespace peliotre {
@@ -16,6 +17,8 @@ struct CommandLine {
   std::string command_tail = "\r";
   std::string check_program;    // --check NAME
   std::string compile_program;  // --compile NAME
+  int history_rows = kDefaultHistoryRows;  // --history N
+  std::string history_text;                // the word given, checked by the parser
   bool help = false;
   bool version = false;
 

@@ -49,7 +49,7 @@ HostScreen& HostOf(System& system) { return *static_cast<HostScreen*>(system.hos
 
 void Present(System& system, bool force) {
   HostScreen& host = HostOf(system);
-  if (host.drawing) host.renderer.Render(system.screen.cells, force);
+  if (host.drawing) host.renderer.Render(system.screen.cover ? *system.screen.cover : system.screen.cells, force);
 }
 
 void EndKeyWait(HostScreen& host) {
@@ -223,6 +223,7 @@ int RunHostSession(const CommandLine& line) {
   system->run.screen_shown = !line.headless;
   system->run.end_rule = EndRuleOf(line);
 
+  system->screen.history.SetCapacity(line.history_rows);
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
   screen->line = &line;

@@ -23,6 +23,7 @@ void CommandBinaryDownload(System& system);    // L, F6
 void CommandBinaryUpload(System& system);      // M, F7
 void CommandHelp(System& system);              // S, Alt+H
 void CommandFlowSetting(System& system);       // T
+void CommandHistory(System& system);           // U: the rows scrolled off the terminal window
 // Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".
 bool CommandExitQuestion(System& system);
 // The main menu, drawn unless MenuShown says it is on screen: the chosen

@@ -3,6 +3,7 @@
 // and the escape-sequence parser.
 #include "platform/cell_store.h"
 #include "screen/escape_parser.h"
+#include "screen/history_ring.h"
 #include "screen/screen_state.h"
 #include "screen/snapshot.h"
 #include "screen/window_slots.h"
@@ -24,6 +25,10 @@ struct Screen {
   WindowSlots slots;
   ScreenSnapshot snapshot;
   EscapeParser parser;
+  HistoryRing history;
+  // A full-screen view (the history) shown instead of the cells, which keep
+  // taking what arrives; nullptr: the cells are shown.
+  const CellStore* cover = nullptr;
 
   Speaker* speaker = nullptr;
   Clock* clock = nullptr;
