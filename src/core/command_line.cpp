@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "serial/line_end_maps.h"
+
 namespace peliotre {
 
 const char* UsageText() {
@@ -21,6 +23,10 @@ const char* UsageText() {
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
          "  --history N         keep N rows that scroll off the terminal window (default\n"
          "                      10000, at most 200000; 0: none), shown by Ctrl+\\ U\n"
+         "  --imap LIST         how received line ends are shown, words joined by commas:\n"
+         "                      lfcrlf (LF as CR LF), crlf (CR as CR LF), igncr, ignlf\n"
+         "  --omap LIST         what typed keys send: crlf (Enter sends CR LF), lf\n"
+         "                      (Enter sends LF), delbs (DEL as BS), bsdel (BS as DEL)\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -88,7 +94,7 @@ class Parser {
       }
     }
     line_->command_tail = tail_ + "\r";
-    return HistoryRows();
+    return HistoryRows() && LineEndMaps();
   }
 
  private:
@@ -115,6 +121,8 @@ class Parser {
         {"--check", [](CommandLine& l) -> std::string& { return l.check_program; }},
         {"--compile", [](CommandLine& l) -> std::string& { return l.compile_program; }},
         {"--history", [](CommandLine& l) -> std::string& { return l.history_text; }},
+        {"--imap", [](CommandLine& l) -> std::string& { return l.imap_text; }},
+        {"--omap", [](CommandLine& l) -> std::string& { return l.omap_text; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
@@ -171,6 +179,15 @@ class Parser {
     if (!digits || rows > kMaxHistoryRows)
       return Fail("--history " + word + ": give a number of rows from 0 to " + std::to_string(kMaxHistoryRows));
     line_->history_rows = static_cast<int>(rows);
+    return true;
+  }
+
+  bool LineEndMaps() {
+    char bad[32];
+    if (!line_->imap_text.empty() && !ParseInputMap(line_->imap_text.c_str(), &line_->input_map, bad))
+      return Fail(std::string("--imap: unknown map word '") + bad + "' (lfcrlf, crlf, igncr, ignlf)");
+    if (!line_->omap_text.empty() && !ParseOutputMap(line_->omap_text.c_str(), &line_->output_map, bad))
+      return Fail(std::string("--omap: unknown map word '") + bad + "' (crlf or lf, delbs, bsdel)");
     return true;
   }
 

@@ -19,6 +19,8 @@ struct CommandLine {
   std::string compile_program;  // --compile NAME
   int history_rows = kDefaultHistoryRows;  // --history N
   std::string history_text;                // the word given, checked by the parser
+  std::string imap_text, omap_text;  // --imap LIST, --omap LIST
+  uint8_t input_map = 0, output_map = 0;
   bool help = false;
   bool version = false;
 

@@ -3,15 +3,20 @@
 #include "common/key_codes.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "serial/line_end_maps.h"
 #include "serial/uart.h"
 
 namespace peliotre {
 
 namespace {
 
+// The input map acts on what is shown only; LfAdd and the map's crlf give
+// one LF between them.
 void Show(System& system, uint8_t byte) {
-  DisplayByte(system.screen, byte);
-  if (byte == '\r' && system.options.lf_add) DisplayByte(system.screen, '\n');
+  uint8_t shown[2];
+  int count = MapShownByte(system.options.input_map, byte, shown);
+  for (int i = 0; i < count; ++i) DisplayByte(system.screen, shown[i]);
+  if (byte == '\r' && count == 1 && system.options.lf_add) DisplayByte(system.screen, '\n');
 }
 
 }  // namespace
@@ -23,7 +28,11 @@ void SendToCurrentPort(System& system, uint8_t byte) {
 }
 
 void HandTypedKey(System& system, uint8_t key) {
-  if (system.options.key_send) SendToCurrentPort(system, key);
+  if (system.options.key_send) {
+    uint8_t sent[2];
+    int count = MapTypedByte(system.options.output_map, key, sent);
+    for (int i = 0; i < count; ++i) SendToCurrentPort(system, sent[i]);
+  }
   if (!system.options.local_echo) return;
   DisplayByte(system.screen, key);
   if (key == '\r') DisplayByte(system.screen, '\n');

@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"HistoryNegative", {"--history=-5"},
                                  "--history -5: give a number of rows from 0 to 200000"},
                       OptionCase{"HistoryNotANumber", {"--history", "10k"},
-                                 "--history 10k: give a number of rows from 0 to 200000"}),
+                                 "--history 10k: give a number of rows from 0 to 200000"},
+                      OptionCase{"InputMaps", {"--imap", "lfcrlf,igncr", "--omap=crlf,bsdel"}, nullptr},
+                      OptionCase{"UnknownInputMapWord", {"--imap", "lfcrlf,crcrlf"},
+                                 "--imap: unknown map word 'crcrlf' (lfcrlf, crlf, igncr, ignlf)"},
+                      OptionCase{"OutputMapWordOfInput", {"--omap", "ignlf"},
+                                 "--omap: unknown map word 'ignlf' (crlf or lf, delbs, bsdel)"}),
     [](const ::testing::TestParamInfo<OptionCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(CommandLine, ValuesAndHelpReachTheirFields) {
