@@ -51,6 +51,7 @@ bool RunCommandLetter(System& system, uint8_t letter) {
     case 'J': RemoveMenuIfShown(system); CommandLocalEcho(system); return true;
     case 'T': RemoveMenuIfShown(system); CommandFlowSetting(system); return true;
     case 'U': RemoveMenuIfShown(system); CommandHistory(system); return true;
+    case 'V': RemoveMenuIfShown(system); CommandHexView(system); return true;
     case 'G': case 'Q': case 'R': case key::kEscape:  // no function
       RemoveMenuIfShown(system);
       return true;

@@ -27,6 +27,8 @@ const char* UsageText() {
          "                      lfcrlf (LF as CR LF), crlf (CR as CR LF), igncr, ignlf\n"
          "  --omap LIST         what typed keys send: crlf (Enter sends CR LF), lf\n"
          "                      (Enter sends LF), delbs (DEL as BS), bsdel (BS as DEL)\n"
+         "  --hex               show received bytes as hex, 16 a row with their text beside\n"
+         "                      (Ctrl+\\ V turns it on and off); the log stays as received\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -108,6 +110,10 @@ class Parser {
     }
     if (std::strcmp(word, "--headless") == 0) {
       line_->headless = true;
+      return true;
+    }
+    if (std::strcmp(word, "--hex") == 0) {
+      line_->hex = true;
       return true;
     }
     if (std::strcmp(word, "--version") == 0) {

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string history_text;                // the word given, checked by the parser
   std::string imap_text, omap_text;  // --imap LIST, --omap LIST
   uint8_t input_map = 0, output_map = 0;
+  bool hex = false;  // --hex
   bool help = false;
   bool version = false;
 

@@ -226,6 +226,7 @@ int RunHostSession(const CommandLine& line) {
   system->screen.history.SetCapacity(line.history_rows);
   system->options.input_map = line.input_map;
   system->options.output_map = line.output_map;
+  system->screen.hex.on = line.hex;
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
   screen->line = &line;

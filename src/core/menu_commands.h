@@ -24,6 +24,7 @@ void CommandBinaryUpload(System& system);      // M, F7
 void CommandHelp(System& system);              // S, Alt+H
 void CommandFlowSetting(System& system);       // T
 void CommandHistory(System& system);           // U: the rows scrolled off the terminal window
+void CommandHexView(System& system);           // V: received bytes as hex rows, on or off
 // Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".
 bool CommandExitQuestion(System& system);
 // The main menu, drawn unless MenuShown says it is on screen: the chosen

@@ -3,6 +3,7 @@
 // and the escape-sequence parser.
 #include "platform/cell_store.h"
 #include "screen/escape_parser.h"
+#include "screen/hex_rows.h"
 #include "screen/history_ring.h"
 #include "screen/screen_state.h"
 #include "screen/snapshot.h"
@@ -26,6 +27,7 @@ struct Screen {
   ScreenSnapshot snapshot;
   EscapeParser parser;
   HistoryRing history;
+  HexRows hex;
   // A full-screen view (the history) shown instead of the cells, which keep
   // taking what arrives; nullptr: the cells are shown.
   const CellStore* cover = nullptr;

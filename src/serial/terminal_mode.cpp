@@ -3,6 +3,7 @@
 #include "common/key_codes.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "screen/hex_rows.h"
 #include "serial/line_end_maps.h"
 #include "serial/uart.h"
 
@@ -13,6 +14,10 @@ namespace {
 // The input map acts on what is shown only; LfAdd and the map's crlf give
 // one LF between them.
 void Show(System& system, uint8_t byte) {
+  if (system.screen.hex.on) {
+    HexRowByte(system.screen, byte);
+    return;
+  }
   uint8_t shown[2];
   int count = MapShownByte(system.options.input_map, byte, shown);
   for (int i = 0; i < count; ++i) DisplayByte(system.screen, shown[i]);
@@ -58,7 +63,8 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
 
   if (options.current_port == other) return;
   if (options.program_running && options.receive_display_off) return;
-  if (byte != 0) Show(system, byte);
+  // The hex view shows every byte, NUL too.
+  if (byte != 0 || system.screen.hex.on) Show(system, byte);
 }
 
 }  // namespace
