@@ -29,6 +29,9 @@ const char* UsageText() {
          "                      (Enter sends LF), delbs (DEL as BS), bsdel (BS as DEL)\n"
          "  --hex               show received bytes as hex, 16 a row with their text beside\n"
          "                      (Ctrl+\\ V turns it on and off); the log stays as received\n"
+         "  --timestamps FILE   beside the log, write to FILE the log offset and time of\n"
+         "                      each byte after 50 ms of quiet and of each typed line\n"
+         "  --show-timestamps LOG FILE  print the log with those times and exit\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -112,6 +115,13 @@ class Parser {
       line_->headless = true;
       return true;
     }
+    if (std::strcmp(word, "--show-timestamps") == 0) {
+      if (i_ + 2 >= argc_ || argv_[i_ + 1][0] == '\0' || argv_[i_ + 2][0] == '\0')
+        return Fail("option --show-timestamps needs the log and the timestamp file");
+      line_->show_timestamps[0] = argv_[++i_];
+      line_->show_timestamps[1] = argv_[++i_];
+      return true;
+    }
     if (std::strcmp(word, "--hex") == 0) {
       line_->hex = true;
       return true;
@@ -129,6 +139,7 @@ class Parser {
         {"--history", [](CommandLine& l) -> std::string& { return l.history_text; }},
         {"--imap", [](CommandLine& l) -> std::string& { return l.imap_text; }},
         {"--omap", [](CommandLine& l) -> std::string& { return l.omap_text; }},
+        {"--timestamps", [](CommandLine& l) -> std::string& { return l.timestamps; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);

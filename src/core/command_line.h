@@ -22,6 +22,8 @@ struct CommandLine {
   std::string imap_text, omap_text;  // --imap LIST, --omap LIST
   uint8_t input_map = 0, output_map = 0;
   bool hex = false;  // --hex
+  std::string timestamps;            // --timestamps FILE
+  std::string show_timestamps[2];    // --show-timestamps LOG FILE
   bool help = false;
   bool version = false;
 

@@ -26,6 +26,7 @@
 #include "script/program_tools.h"
 #include "serial/line_notice.h"
 #include "serial/line_settings_text.h"
+#include "serial/timestamps.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -191,6 +192,13 @@ class PresentingIdleWaiter final : public IdleWaiter {
 }  // namespace
 
 int RunHostSession(const CommandLine& line) {
+  if (!line.show_timestamps[0].empty()) {
+    std::string text, error;
+    int status = ShowTimestamps(line.show_timestamps[0].c_str(), line.show_timestamps[1].c_str(), &text, &error);
+    if (status != 0) std::fprintf(stderr, "peliotre: %s\n", error.c_str());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return status;
+  }
   if (!CommandTailFits(line.command_tail.c_str())) {
     std::fprintf(stderr, "peliotre: the program name is longer than %d characters\n", kProgramNameSize - 5);
     return exit_status::kUsage;
@@ -227,6 +235,13 @@ int RunHostSession(const CommandLine& line) {
   system->options.input_map = line.input_map;
   system->options.output_map = line.output_map;
   system->screen.hex.on = line.hex;
+  if (!line.timestamps.empty()) {
+    std::string error;
+    if (!OpenTimestampFile(*system, line.timestamps.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the timestamps %s: %s\n", line.timestamps.c_str(), error.c_str());
+      return 2;
+    }
+  }
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
   screen->line = &line;

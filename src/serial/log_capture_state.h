@@ -6,6 +6,14 @@ namespace peliotre {
 
 inline constexpr unsigned kLogNameCapacity = 58;
 
+// --timestamps: records of when bytes came after a quiet spell and when typed
+// lines went out, beside the log (serial/timestamps.h).
+struct TimestampRecords {
+  int fd = -1;  // -1: no records kept
+  uint64_t last_byte_ms[2] = {};
+  bool heard[2] = {};
+};
+
 struct LogCapture {
   bool log_open = false;      // LogOpen: slot 1 holds the log
   bool capture_open = false;  // a program capture file is open
@@ -13,6 +21,7 @@ struct LogCapture {
   bool capture_com2 = false;  // COM2's capture is slot 11
   bool capture_paused = false;
   char log_name[kLogNameCapacity + 1] = "";
+  TimestampRecords timestamps;
 };
 
 namespace log_destination {

@@ -5,6 +5,7 @@
 #include "screen/display.h"
 #include "screen/hex_rows.h"
 #include "serial/line_end_maps.h"
+#include "serial/timestamps.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -37,6 +38,7 @@ void HandTypedKey(System& system, uint8_t key) {
     uint8_t sent[2];
     int count = MapTypedByte(system.options.output_map, key, sent);
     for (int i = 0; i < count; ++i) SendToCurrentPort(system, sent[i]);
+    if (key == '\r') StampTypedLine(system);
   }
   if (!system.options.local_echo) return;
   DisplayByte(system.screen, key);
@@ -56,6 +58,7 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
   if (options.repeat_on) SendByte(system, other, byte);
 
+  StampReceivedByte(system, port);
   serial.port[port].last_received = byte;
   serial.logging_byte = byte;
   if (hand_offs.log_byte) hand_offs.log_byte(system, port, byte, options.current_port != other);

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"InputMaps", {"--imap", "lfcrlf,igncr", "--omap=crlf,bsdel"}, nullptr},
                       OptionCase{"UnknownInputMapWord", {"--imap", "lfcrlf,crcrlf"},
                                  "--imap: unknown map word 'crcrlf' (lfcrlf, crlf, igncr, ignlf)"},
+                      OptionCase{"ShowTimestampsNeedsTwoFiles", {"--show-timestamps", "LOG"},
+                                 "option --show-timestamps needs the log and the timestamp file"},
                       OptionCase{"OutputMapWordOfInput", {"--omap", "ignlf"},
                                  "--omap: unknown map word 'ignlf' (crlf or lf, delbs, bsdel)"}),
     [](const ::testing::TestParamInfo<OptionCase>& case_info) { return std::string(case_info.param.name); });
