@@ -17,6 +17,8 @@ const char* UsageText() {
          "\n"
          "  --com1 DEV          device of COM1: a tty path, 'loopback' or 'none'\n"
          "                      (default $PELIOTRE_COM1, else /dev/ttyS0)\n"
+         "                      'replay:FILE' plays a --record file on its clock,\n"
+         "                      'replay-fast:FILE' as fast as it is taken\n"
          "  --com2 DEV          device of COM2 (default $PELIOTRE_COM2, else /dev/ttyS1);\n"
          "                      when only one port is named, the other stays closed\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
@@ -32,6 +34,7 @@ const char* UsageText() {
          "  --timestamps FILE   beside the log, write to FILE the log offset and time of\n"
          "                      each byte after 50 ms of quiet and of each typed line\n"
          "  --show-timestamps LOG FILE  print the log with those times and exit\n"
+         "  --record FILE       write what each port receives, with its timing, to FILE\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -140,6 +143,7 @@ class Parser {
         {"--imap", [](CommandLine& l) -> std::string& { return l.imap_text; }},
         {"--omap", [](CommandLine& l) -> std::string& { return l.omap_text; }},
         {"--timestamps", [](CommandLine& l) -> std::string& { return l.timestamps; }},
+        {"--record", [](CommandLine& l) -> std::string& { return l.record; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);

@@ -23,6 +23,7 @@ struct CommandLine {
   uint8_t input_map = 0, output_map = 0;
   bool hex = false;  // --hex
   std::string timestamps;            // --timestamps FILE
+  std::string record;                // --record FILE
   std::string show_timestamps[2];    // --show-timestamps LOG FILE
   bool help = false;
   bool version = false;

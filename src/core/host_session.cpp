@@ -25,7 +25,9 @@
 #include "script/program_stop.h"
 #include "script/program_tools.h"
 #include "serial/line_notice.h"
+#include "platform/replay_device.h"
 #include "serial/line_settings_text.h"
+#include "serial/recording.h"
 #include "serial/timestamps.h"
 #include "serial/uart.h"
 
@@ -84,6 +86,7 @@ int FinishSession(System& system) {
   RecordPortsStillGone(system);
   KeepRunningProgramMemories(system);
   RunExitSequence(system);
+  FinishRecording(system);
   Present(system, true);
   bool was_drawing = host.drawing;
   if (host.drawing) host.renderer.Close();
@@ -189,6 +192,24 @@ class PresentingIdleWaiter final : public IdleWaiter {
   System* system_ = nullptr;
 };
 
+// A recording to play back is read whole at start: a damaged one is an error
+// on the command line, not a port that stays silent.
+bool CheckReplayFiles(const CommandLine& line) {
+  for (int port = 0; port < 2; ++port) {
+    bool fast = false;
+    const char* path = ReplayPathOf(line.com_device[port].c_str(), &fast);
+    if (!path) continue;
+    std::vector<uint8_t> data;
+    std::vector<ReplayChunk> chunks;
+    std::string error;
+    if (!LoadReplayFile(path, port, &data, &chunks, &error)) {
+      std::fprintf(stderr, "peliotre: COM%d: cannot play back %s: %s\n", port + 1, path, error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunHostSession(const CommandLine& line) {
@@ -231,10 +252,18 @@ int RunHostSession(const CommandLine& line) {
   system->run.screen_shown = !line.headless;
   system->run.end_rule = EndRuleOf(line);
 
+  if (!CheckReplayFiles(line)) return 2;
   system->screen.history.SetCapacity(line.history_rows);
   system->options.input_map = line.input_map;
   system->options.output_map = line.output_map;
   system->screen.hex.on = line.hex;
+  if (!line.record.empty()) {
+    std::string error;
+    if (!StartRecording(*system, line.record.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the recording %s: %s\n", line.record.c_str(), error.c_str());
+      return 2;
+    }
+  }
   if (!line.timestamps.empty()) {
     std::string error;
     if (!OpenTimestampFile(*system, line.timestamps.c_str(), &error)) {

@@ -14,6 +14,19 @@ struct TimestampRecords {
   bool heard[2] = {};
 };
 
+// --record: what each port received, in chunks with their time since the
+// recording began (serial/recording.h).
+struct ReceiveRecording {
+  int fd = -1;  // -1: nothing recorded
+  uint64_t start_ms = 0;
+  uint8_t port = 0;     // of the chunk being gathered
+  uint32_t time_ms = 0;
+  uint16_t length = 0;  // 0: no chunk being gathered
+  uint32_t sent_before = 0;  // the chunk's port had sent so many bytes
+  uint32_t sent[2] = {};     // bytes each port was given to send
+  uint8_t bytes[4096] = {};
+};
+
 struct LogCapture {
   bool log_open = false;      // LogOpen: slot 1 holds the log
   bool capture_open = false;  // a program capture file is open
@@ -22,6 +35,7 @@ struct LogCapture {
   bool capture_paused = false;
   char log_name[kLogNameCapacity + 1] = "";
   TimestampRecords timestamps;
+  ReceiveRecording recording;
 };
 
 namespace log_destination {

@@ -5,6 +5,7 @@
 #include "screen/display.h"
 #include "screen/hex_rows.h"
 #include "serial/line_end_maps.h"
+#include "serial/recording.h"
 #include "serial/timestamps.h"
 #include "serial/uart.h"
 
@@ -59,6 +60,7 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   if (options.repeat_on) SendByte(system, other, byte);
 
   StampReceivedByte(system, port);
+  RecordReceivedByte(system, port, byte);
   serial.port[port].last_received = byte;
   serial.logging_byte = byte;
   if (hand_offs.log_byte) hand_offs.log_byte(system, port, byte, options.current_port != other);
