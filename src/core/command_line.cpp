@@ -35,6 +35,8 @@ const char* UsageText() {
          "                      each byte after 50 ms of quiet and of each typed line\n"
          "  --show-timestamps LOG FILE  print the log with those times and exit\n"
          "  --record FILE       write what each port receives, with its timing, to FILE\n"
+         "  --tap FILE          with the repeater on, write both directions between COM1\n"
+         "                      and COM2 to FILE, in chunks with direction and time\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -144,6 +146,7 @@ class Parser {
         {"--omap", [](CommandLine& l) -> std::string& { return l.omap_text; }},
         {"--timestamps", [](CommandLine& l) -> std::string& { return l.timestamps; }},
         {"--record", [](CommandLine& l) -> std::string& { return l.record; }},
+        {"--tap", [](CommandLine& l) -> std::string& { return l.tap; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);

@@ -24,6 +24,7 @@ struct CommandLine {
   bool hex = false;  // --hex
   std::string timestamps;            // --timestamps FILE
   std::string record;                // --record FILE
+  std::string tap;                   // --tap FILE
   std::string show_timestamps[2];    // --show-timestamps LOG FILE
   bool help = false;
   bool version = false;

@@ -264,6 +264,13 @@ int RunHostSession(const CommandLine& line) {
       return 2;
     }
   }
+  if (!line.tap.empty()) {
+    std::string error;
+    if (!StartTap(*system, line.tap.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the tap %s: %s\n", line.tap.c_str(), error.c_str());
+      return 2;
+    }
+  }
   if (!line.timestamps.empty()) {
     std::string error;
     if (!OpenTimestampFile(*system, line.timestamps.c_str(), &error)) {

@@ -36,6 +36,7 @@ struct LogCapture {
   char log_name[kLogNameCapacity + 1] = "";
   TimestampRecords timestamps;
   ReceiveRecording recording;
+  ReceiveRecording tap;  // --tap: the repeater's two directions
 };
 
 namespace log_destination {

@@ -41,10 +41,7 @@ void WriteChunk(ReceiveRecording& recording) {
   recording.length = 0;
 }
 
-}  // namespace
-
-bool StartRecording(System& system, const char* path, std::string* error) {
-  ReceiveRecording& recording = system.log.recording;
+bool StartChunkFile(System& system, ReceiveRecording& recording, const char* path, std::string* error) {
   int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   uint8_t header[kReplayHeaderSize] = {};
   std::memcpy(header, kReplayMagic, sizeof kReplayMagic);
@@ -60,8 +57,7 @@ bool StartRecording(System& system, const char* path, std::string* error) {
   return true;
 }
 
-void RecordReceivedByte(System& system, int port, uint8_t byte) {
-  ReceiveRecording& recording = system.log.recording;
+void AddChunkByte(System& system, ReceiveRecording& recording, int port, uint8_t byte) {
   if (recording.fd < 0) return;
   uint64_t now = system.platform.clock.EpochMillis();
   uint64_t since = now > recording.start_ms ? now - recording.start_ms : 0;
@@ -80,6 +76,14 @@ void RecordReceivedByte(System& system, int port, uint8_t byte) {
   recording.bytes[recording.length++] = byte;
 }
 
+void FinishChunkFile(ReceiveRecording& recording) {
+  if (recording.fd < 0) return;
+  WriteChunk(recording);
+  StopRecording(recording);
+}
+
+}  // namespace
+
 void RecordSentByte(System& system, int port) {
   ReceiveRecording& recording = system.log.recording;
   if (recording.fd < 0) return;
@@ -88,11 +92,21 @@ void RecordSentByte(System& system, int port) {
   ++recording.sent[port];
 }
 
+bool StartRecording(System& system, const char* path, std::string* error) {
+  return StartChunkFile(system, system.log.recording, path, error);
+}
+
+bool StartTap(System& system, const char* path, std::string* error) {
+  return StartChunkFile(system, system.log.tap, path, error);
+}
+
+void RecordReceivedByte(System& system, int port, uint8_t byte) { AddChunkByte(system, system.log.recording, port, byte); }
+
+void TapRepeatedByte(System& system, int from_port, uint8_t byte) { AddChunkByte(system, system.log.tap, from_port, byte); }
+
 void FinishRecording(System& system) {
-  ReceiveRecording& recording = system.log.recording;
-  if (recording.fd < 0) return;
-  WriteChunk(recording);
-  StopRecording(recording);
+  FinishChunkFile(system.log.recording);
+  FinishChunkFile(system.log.tap);
 }
 
 }  // namespace peliotre

@@ -16,7 +16,12 @@ void RecordReceivedByte(System& system, int port, uint8_t byte);
 // A byte given to the port to send: a replay holds back what was received
 // after it until the port has sent as much.
 void RecordSentByte(System& system, int port);
-// Writes the last chunk and closes the file.
+// --tap: with the repeater on, what it passes between COM1 and COM2, in the
+// same format: a chunk's port is the one the bytes came from (0: COM1 to
+// COM2, 1: COM2 to COM1).
+bool StartTap(System& system, const char* path, std::string* error);
+void TapRepeatedByte(System& system, int from_port, uint8_t byte);
+// Writes the last chunks and closes the recording and the tap.
 void FinishRecording(System& system);
 
 }  // namespace peliotre

@@ -57,7 +57,10 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   const ReceiveHandOffs& hand_offs = serial.hand_offs;
 
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
-  if (options.repeat_on) SendByte(system, other, byte);
+  if (options.repeat_on) {
+    SendByte(system, other, byte);
+    TapRepeatedByte(system, port, byte);
+  }
 
   StampReceivedByte(system, port);
   RecordReceivedByte(system, port, byte);

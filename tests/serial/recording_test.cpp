@@ -60,5 +60,42 @@ TEST(Recording, ReadsBackAsTheReplayReaderSeesIt) {
   EXPECT_EQ(com2[0].sent_before, 0u);
 }
 
+TEST(Tap, HoldsWhatTheRepeaterPassedInBothDirections) {
+  SerialFixture f;
+  System& system = f.system();
+  std::string path = f.sys.host.directory.File("TAP");
+  std::string error;
+  ASSERT_TRUE(StartTap(system, path.c_str(), &error)) << error;
+  auto arrive = [&](int port, const std::string& bytes) {
+    f.line(port).Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    f.Pump(port);
+    while (ProcessReceive(system, port)) {
+    }
+  };
+  arrive(0, "not repeated");
+  system.options.repeat_on = true;
+  arrive(0, "ATZ\r");
+  f.sys.host.clock.Advance(milliseconds(3));
+  arrive(1, "OK\r\n");
+  arrive(0, "ATD");
+  FinishRecording(system);
+  EXPECT_EQ(f.Sent(1), "ATZ\rATD");
+
+  std::string content = f.sys.host.directory.Read("TAP");
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(content.data());
+  std::vector<ReplayChunk> from_com1, from_com2;
+  ASSERT_TRUE(ParseReplay(data, content.size(), 0, &from_com1, &error)) << error;
+  ASSERT_TRUE(ParseReplay(data, content.size(), 1, &from_com2, &error)) << error;
+  auto joined = [&](const std::vector<ReplayChunk>& chunks) {
+    std::string text;
+    for (const ReplayChunk& chunk : chunks) text += content.substr(chunk.offset, chunk.length);
+    return text;
+  };
+  EXPECT_EQ(joined(from_com1), "ATZ\rATD");
+  ASSERT_EQ(from_com1.size(), 2u);
+  EXPECT_EQ(from_com1[1].time_ms, 3u);
+  EXPECT_EQ(joined(from_com2), "OK\r\n");
+}
+
 }  // namespace
 }  // namespace peliotre::testing
