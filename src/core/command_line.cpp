@@ -37,6 +37,9 @@ const char* UsageText() {
          "  --record FILE       write what each port receives, with its timing, to FILE\n"
          "  --tap FILE          with the repeater on, write both directions between COM1\n"
          "                      and COM2 to FILE, in chunks with direction and time\n"
+         "  --send-cmd CMD      the program Ctrl+\\ W hands COM1 to, with the file to send\n"
+         "                      (default 'sz -vv'); its stdin and stdout are the line\n"
+         "  --receive-cmd CMD   the program Ctrl+\\ X hands COM1 to (default 'rz -vv')\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -104,6 +107,8 @@ class Parser {
       }
     }
     line_->command_tail = tail_ + "\r";
+    if (line_->send_command.size() > 150 || line_->receive_command.size() > 150)
+      return Fail("--send-cmd and --receive-cmd take at most 150 characters");
     return HistoryRows() && LineEndMaps();
   }
 
@@ -147,6 +152,8 @@ class Parser {
         {"--timestamps", [](CommandLine& l) -> std::string& { return l.timestamps; }},
         {"--record", [](CommandLine& l) -> std::string& { return l.record; }},
         {"--tap", [](CommandLine& l) -> std::string& { return l.tap; }},
+        {"--send-cmd", [](CommandLine& l) -> std::string& { return l.send_command; }},
+        {"--receive-cmd", [](CommandLine& l) -> std::string& { return l.receive_command; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);

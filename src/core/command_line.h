@@ -25,6 +25,7 @@ struct CommandLine {
   std::string timestamps;            // --timestamps FILE
   std::string record;                // --record FILE
   std::string tap;                   // --tap FILE
+  std::string send_command, receive_command;  // --send-cmd, --receive-cmd
   std::string show_timestamps[2];    // --show-timestamps LOG FILE
   bool help = false;
   bool version = false;

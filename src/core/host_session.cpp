@@ -257,6 +257,11 @@ int RunHostSession(const CommandLine& line) {
   system->options.input_map = line.input_map;
   system->options.output_map = line.output_map;
   system->screen.hex.on = line.hex;
+  if (!line.send_command.empty())
+    std::snprintf(system->options.send_command, sizeof system->options.send_command, "%s", line.send_command.c_str());
+  if (!line.receive_command.empty())
+    std::snprintf(system->options.receive_command, sizeof system->options.receive_command, "%s",
+                  line.receive_command.c_str());
   if (!line.record.empty()) {
     std::string error;
     if (!StartRecording(*system, line.record.c_str(), &error)) {
