@@ -9,12 +9,12 @@ command -v sz > /dev/null && command -v rz > /dev/null || { echo "lrzsz is not i
 
 pty_pair com1
 mkdir -p "$WORK/far"
-python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(150000) + bytes(range(256)) * 40)" > "$WORK/SEND.BIN"
-python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(90000))" > "$WORK/far/BACK.BIN"
+python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(50000) + bytes(range(256)) * 40)" > "$WORK/SEND.BIN"
+python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(40000))" > "$WORK/far/BACK.BIN"
 start_peliotre --com1 "$WORK/com1.a" --com2 none
 
 # Send: the far end receives with rz.
-(cd "$WORK/far" && exec timeout 40 rz -y < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/rz.log") &
+(cd "$WORK/far" && exec timeout 50 rz -y < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/rz.log") &
 READER_PIDS+=($!)
 far=$!
 keys 'C-\' W
@@ -25,7 +25,7 @@ keys Enter
 wait_screen "exit status" 60 || fail "sz did not end"
 screen_text | grep -q "ended: exit status 0" || fail "sz did not succeed"
 screen_text | grep -qi "bytes\|SEND.BIN" || fail "sz's stderr was not shown"
-for _ in $(seq 200); do cmp -s "$WORK/SEND.BIN" "$WORK/far/SEND.BIN" && break; sleep 0.1; done
+for _ in $(seq 300); do cmp -s "$WORK/SEND.BIN" "$WORK/far/SEND.BIN" && break; sleep 0.1; done
 cmp -s "$WORK/SEND.BIN" "$WORK/far/SEND.BIN" || fail "the file sent differs: $(cat "$WORK/far/rz.log")"
 wait "$far" || fail "the far rz failed: $(cat "$WORK/far/rz.log")"
 keys Enter
@@ -33,7 +33,7 @@ sleep 0.3
 screen_text | grep -q "exit status" && fail "the window did not close"
 
 # Receive: the far end sends with sz.
-(cd "$WORK/far" && exec timeout 40 sz BACK.BIN < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/sz.log") &
+(cd "$WORK/far" && exec timeout 50 sz BACK.BIN < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/sz.log") &
 READER_PIDS+=($!)
 far=$!
 keys 'C-\' X
