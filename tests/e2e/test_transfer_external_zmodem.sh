@@ -13,15 +13,17 @@ python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(50000) + bytes(ra
 python3 -c "import os, sys; sys.stdout.buffer.write(os.urandom(40000))" > "$WORK/far/BACK.BIN"
 start_peliotre --com1 "$WORK/com1.a" --com2 none
 
-# Send: the far end receives with rz.
-(cd "$WORK/far" && exec timeout 50 rz -y < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/rz.log") &
-READER_PIDS+=($!)
-far=$!
+# Send: the far end receives with rz, started once sz runs (as an operator
+# would start it), so that its first ZRINIT is not taken by terminal mode.
 keys 'C-\' W
 wait_screen "File to send" 5 || fail "no file prompt"
 keys Home
 keys -l SEND.BIN
 keys Enter
+wait_screen "send: sz -vv" 5 || fail "no window for sz"
+(cd "$WORK/far" && exec timeout 50 rz -y < "$WORK/com1.b" > "$WORK/com1.b" 2> "$WORK/far/rz.log") &
+READER_PIDS+=($!)
+far=$!
 wait_screen "exit status" 60 || fail "sz did not end"
 screen_text | grep -q "ended: exit status 0" || fail "sz did not succeed"
 screen_text | grep -qi "bytes\|SEND.BIN" || fail "sz's stderr was not shown"
@@ -46,6 +48,7 @@ sleep 0.3
 
 # A program that does not exist: its status, and the line is terminal mode's again.
 tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+sleep 0.3
 start_peliotre --com1 "$WORK/com1.a" --com2 none --receive-cmd no-such-transfer-program
 keys 'C-\' X
 wait_screen "exit status 127" 10 || fail "the missing program's status is not shown"
