@@ -20,12 +20,12 @@
 #include "core/startup.h"
 #include "core/status_line.h"
 #include "core/system.h"
+#include "platform/replay_device.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
 #include "script/program_stop.h"
 #include "script/program_tools.h"
 #include "serial/line_notice.h"
-#include "platform/replay_device.h"
 #include "serial/line_settings_text.h"
 #include "serial/recording.h"
 #include "serial/timestamps.h"
@@ -252,7 +252,7 @@ int RunHostSession(const CommandLine& line) {
   system->run.screen_shown = !line.headless;
   system->run.end_rule = EndRuleOf(line);
 
-  if (!CheckReplayFiles(line)) return 2;
+  if (!CheckReplayFiles(line)) return exit_status::kUsage;
   system->screen.history.SetCapacity(line.history_rows);
   system->options.input_map = line.input_map;
   system->options.output_map = line.output_map;
@@ -266,21 +266,21 @@ int RunHostSession(const CommandLine& line) {
     std::string error;
     if (!StartRecording(*system, line.record.c_str(), &error)) {
       std::fprintf(stderr, "peliotre: cannot write the recording %s: %s\n", line.record.c_str(), error.c_str());
-      return 2;
+      return exit_status::kUsage;
     }
   }
   if (!line.tap.empty()) {
     std::string error;
     if (!StartTap(*system, line.tap.c_str(), &error)) {
       std::fprintf(stderr, "peliotre: cannot write the tap %s: %s\n", line.tap.c_str(), error.c_str());
-      return 2;
+      return exit_status::kUsage;
     }
   }
   if (!line.timestamps.empty()) {
     std::string error;
     if (!OpenTimestampFile(*system, line.timestamps.c_str(), &error)) {
       std::fprintf(stderr, "peliotre: cannot write the timestamps %s: %s\n", line.timestamps.c_str(), error.c_str());
-      return 2;
+      return exit_status::kUsage;
     }
   }
   auto screen = std::make_unique<HostScreen>();
