@@ -50,6 +50,10 @@ bool RunCommandLetter(System& system, uint8_t letter) {
     case 'I': RemoveMenuIfShown(system); CommandKeySend(system); return true;
     case 'J': RemoveMenuIfShown(system); CommandLocalEcho(system); return true;
     case 'T': RemoveMenuIfShown(system); CommandFlowSetting(system); return true;
+    case 'U': RemoveMenuIfShown(system); CommandHistory(system); return true;
+    case 'V': RemoveMenuIfShown(system); CommandHexView(system); return true;
+    case 'W': RemoveMenuIfShown(system); CommandExternalSend(system); return true;
+    case 'X': RemoveMenuIfShown(system); CommandExternalReceive(system); return true;
     case 'G': case 'Q': case 'R': case key::kEscape:  // no function
       RemoveMenuIfShown(system);
       return true;

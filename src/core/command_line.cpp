@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "serial/line_end_maps.h"
+
 namespace peliotre {
 
 const char* UsageText() {
@@ -15,10 +17,29 @@ const char* UsageText() {
          "\n"
          "  --com1 DEV          device of COM1: a tty path, 'loopback' or 'none'\n"
          "                      (default $PELIOTRE_COM1, else /dev/ttyS0)\n"
+         "                      'replay:FILE' plays a --record file on its clock,\n"
+         "                      'replay-fast:FILE' as fast as it is taken\n"
          "  --com2 DEV          device of COM2 (default $PELIOTRE_COM2, else /dev/ttyS1);\n"
          "                      when only one port is named, the other stays closed\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
+         "  --history N         keep N rows that scroll off the terminal window (default\n"
+         "                      10000, at most 200000; 0: none), shown by Ctrl+\\ U\n"
+         "  --imap LIST         how received line ends are shown, words joined by commas:\n"
+         "                      lfcrlf (LF as CR LF), crlf (CR as CR LF), igncr, ignlf\n"
+         "  --omap LIST         what typed keys send: crlf (Enter sends CR LF), lf\n"
+         "                      (Enter sends LF), delbs (DEL as BS), bsdel (BS as DEL)\n"
+         "  --hex               show received bytes as hex, 16 a row with their text beside\n"
+         "                      (Ctrl+\\ V turns it on and off); the log stays as received\n"
+         "  --timestamps FILE   beside the log, write to FILE the log offset and time of\n"
+         "                      each byte after 50 ms of quiet and of each typed line\n"
+         "  --show-timestamps LOG FILE  print the log with those times and exit\n"
+         "  --record FILE       write what each port receives, with its timing, to FILE\n"
+         "  --tap FILE          with the repeater on, write both directions between COM1\n"
+         "                      and COM2 to FILE, in chunks with direction and time\n"
+         "  --send-cmd CMD      the program Ctrl+\\ W hands COM1 to, with the file to send\n"
+         "                      (default 'sz -vv'); its stdin and stdout are the line\n"
+         "  --receive-cmd CMD   the program Ctrl+\\ X hands COM1 to (default 'rz -vv')\n"
          "  --check NAME        check the program NAME[.PRG] and exit (0 sound, 1 not; the reason on stderr)\n"
          "  --compile NAME      write the ready-made image NAME.IMG of NAME[.PRG] and exit\n"
          "  --keep-running      headless: run on after the program and the keys ended\n"
@@ -86,7 +107,9 @@ class Parser {
       }
     }
     line_->command_tail = tail_ + "\r";
-    return true;
+    if (line_->send_command.size() > 150 || line_->receive_command.size() > 150)
+      return Fail("--send-cmd and --receive-cmd take at most 150 characters");
+    return HistoryRows() && LineEndMaps();
   }
 
  private:
@@ -102,6 +125,17 @@ class Parser {
       line_->headless = true;
       return true;
     }
+    if (std::strcmp(word, "--show-timestamps") == 0) {
+      if (i_ + 2 >= argc_ || argv_[i_ + 1][0] == '\0' || argv_[i_ + 2][0] == '\0')
+        return Fail("option --show-timestamps needs the log and the timestamp file");
+      line_->show_timestamps[0] = argv_[++i_];
+      line_->show_timestamps[1] = argv_[++i_];
+      return true;
+    }
+    if (std::strcmp(word, "--hex") == 0) {
+      line_->hex = true;
+      return true;
+    }
     if (std::strcmp(word, "--version") == 0) {
       line_->version = true;
       return true;
@@ -112,6 +146,14 @@ class Parser {
         {"--screen-dump", [](CommandLine& l) -> std::string& { return l.screen_dump; }},
         {"--check", [](CommandLine& l) -> std::string& { return l.check_program; }},
         {"--compile", [](CommandLine& l) -> std::string& { return l.compile_program; }},
+        {"--history", [](CommandLine& l) -> std::string& { return l.history_text; }},
+        {"--imap", [](CommandLine& l) -> std::string& { return l.imap_text; }},
+        {"--omap", [](CommandLine& l) -> std::string& { return l.omap_text; }},
+        {"--timestamps", [](CommandLine& l) -> std::string& { return l.timestamps; }},
+        {"--record", [](CommandLine& l) -> std::string& { return l.record; }},
+        {"--tap", [](CommandLine& l) -> std::string& { return l.tap; }},
+        {"--send-cmd", [](CommandLine& l) -> std::string& { return l.send_command; }},
+        {"--receive-cmd", [](CommandLine& l) -> std::string& { return l.receive_command; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
@@ -153,6 +195,30 @@ class Parser {
       return true;
     }
     *taken = false;
+    return true;
+  }
+
+  bool HistoryRows() {
+    const std::string& word = line_->history_text;
+    if (word.empty()) return true;
+    long rows = 0;
+    bool digits = word.size() <= 7;
+    for (char c : word) {
+      digits = digits && c >= '0' && c <= '9';
+      rows = rows * 10 + (c - '0');
+    }
+    if (!digits || rows > kMaxHistoryRows)
+      return Fail("--history " + word + ": give a number of rows from 0 to " + std::to_string(kMaxHistoryRows));
+    line_->history_rows = static_cast<int>(rows);
+    return true;
+  }
+
+  bool LineEndMaps() {
+    char bad[32];
+    if (!line_->imap_text.empty() && !ParseInputMap(line_->imap_text.c_str(), &line_->input_map, bad))
+      return Fail(std::string("--imap: unknown map word '") + bad + "' (lfcrlf, crlf, igncr, ignlf)");
+    if (!line_->omap_text.empty() && !ParseOutputMap(line_->omap_text.c_str(), &line_->output_map, bad))
+      return Fail(std::string("--omap: unknown map word '") + bad + "' (crlf or lf, delbs, bsdel)");
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/version.h"
+#include "screen/history_ring.h"
 #include "script/program_tools.h"
 
 namespace peliotre {
@@ -16,6 +17,16 @@ struct CommandLine {
   std::string command_tail = "\r";
   std::string check_program;    // --check NAME
   std::string compile_program;  // --compile NAME
+  int history_rows = kDefaultHistoryRows;  // --history N
+  std::string history_text;                // the word given, checked by the parser
+  std::string imap_text, omap_text;  // --imap LIST, --omap LIST
+  uint8_t input_map = 0, output_map = 0;
+  bool hex = false;  // --hex
+  std::string timestamps;            // --timestamps FILE
+  std::string record;                // --record FILE
+  std::string tap;                   // --tap FILE
+  std::string send_command, receive_command;  // --send-cmd, --receive-cmd
+  std::string show_timestamps[2];    // --show-timestamps LOG FILE
   bool help = false;
   bool version = false;
 

@@ -20,12 +20,15 @@
 #include "core/startup.h"
 #include "core/status_line.h"
 #include "core/system.h"
+#include "platform/replay_device.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
 #include "script/program_stop.h"
 #include "script/program_tools.h"
 #include "serial/line_notice.h"
 #include "serial/line_settings_text.h"
+#include "serial/recording.h"
+#include "serial/timestamps.h"
 #include "serial/uart.h"
 
 namespace peliotre {
@@ -49,7 +52,7 @@ HostScreen& HostOf(System& system) { return *static_cast<HostScreen*>(system.hos
 
 void Present(System& system, bool force) {
   HostScreen& host = HostOf(system);
-  if (host.drawing) host.renderer.Render(system.screen.cells, force);
+  if (host.drawing) host.renderer.Render(system.screen.cover ? *system.screen.cover : system.screen.cells, force);
 }
 
 void EndKeyWait(HostScreen& host) {
@@ -83,6 +86,7 @@ int FinishSession(System& system) {
   RecordPortsStillGone(system);
   KeepRunningProgramMemories(system);
   RunExitSequence(system);
+  FinishRecording(system);
   Present(system, true);
   bool was_drawing = host.drawing;
   if (host.drawing) host.renderer.Close();
@@ -188,9 +192,34 @@ class PresentingIdleWaiter final : public IdleWaiter {
   System* system_ = nullptr;
 };
 
+// A recording to play back is read whole at start: a damaged one is an error
+// on the command line, not a port that stays silent.
+bool CheckReplayFiles(const CommandLine& line) {
+  for (int port = 0; port < 2; ++port) {
+    bool fast = false;
+    const char* path = ReplayPathOf(line.com_device[port].c_str(), &fast);
+    if (!path) continue;
+    std::vector<uint8_t> data;
+    std::vector<ReplayChunk> chunks;
+    std::string error;
+    if (!LoadReplayFile(path, port, &data, &chunks, &error)) {
+      std::fprintf(stderr, "peliotre: COM%d: cannot play back %s: %s\n", port + 1, path, error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunHostSession(const CommandLine& line) {
+  if (!line.show_timestamps[0].empty()) {
+    std::string text, error;
+    int status = ShowTimestamps(line.show_timestamps[0].c_str(), line.show_timestamps[1].c_str(), &text, &error);
+    if (status != 0) std::fprintf(stderr, "peliotre: %s\n", error.c_str());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return status;
+  }
   if (!CommandTailFits(line.command_tail.c_str())) {
     std::fprintf(stderr, "peliotre: the program name is longer than %d characters\n", kProgramNameSize - 5);
     return exit_status::kUsage;
@@ -223,6 +252,37 @@ int RunHostSession(const CommandLine& line) {
   system->run.screen_shown = !line.headless;
   system->run.end_rule = EndRuleOf(line);
 
+  if (!CheckReplayFiles(line)) return exit_status::kUsage;
+  system->screen.history.SetCapacity(line.history_rows);
+  system->options.input_map = line.input_map;
+  system->options.output_map = line.output_map;
+  system->screen.hex.on = line.hex;
+  if (!line.send_command.empty())
+    std::snprintf(system->options.send_command, sizeof system->options.send_command, "%s", line.send_command.c_str());
+  if (!line.receive_command.empty())
+    std::snprintf(system->options.receive_command, sizeof system->options.receive_command, "%s",
+                  line.receive_command.c_str());
+  if (!line.record.empty()) {
+    std::string error;
+    if (!StartRecording(*system, line.record.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the recording %s: %s\n", line.record.c_str(), error.c_str());
+      return exit_status::kUsage;
+    }
+  }
+  if (!line.tap.empty()) {
+    std::string error;
+    if (!StartTap(*system, line.tap.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the tap %s: %s\n", line.tap.c_str(), error.c_str());
+      return exit_status::kUsage;
+    }
+  }
+  if (!line.timestamps.empty()) {
+    std::string error;
+    if (!OpenTimestampFile(*system, line.timestamps.c_str(), &error)) {
+      std::fprintf(stderr, "peliotre: cannot write the timestamps %s: %s\n", line.timestamps.c_str(), error.c_str());
+      return exit_status::kUsage;
+    }
+  }
   auto screen = std::make_unique<HostScreen>();
   screen->screen_dump = line.screen_dump;
   screen->line = &line;

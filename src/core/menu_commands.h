@@ -23,6 +23,10 @@ void CommandBinaryDownload(System& system);    // L, F6
 void CommandBinaryUpload(System& system);      // M, F7
 void CommandHelp(System& system);              // S, Alt+H
 void CommandFlowSetting(System& system);       // T
+void CommandHistory(System& system);           // U: the rows scrolled off the terminal window
+void CommandHexView(System& system);           // V: received bytes as hex rows, on or off
+void CommandExternalSend(System& system);      // W: a file sent by --send-cmd (sz -vv) on COM1
+void CommandExternalReceive(System& system);   // X: files received by --receive-cmd (rz -vv) on COM1
 // Z: " PELIOTRE end?"; true when the operator confirmed the exit with "1".
 bool CommandExitQuestion(System& system);
 // The main menu, drawn unless MenuShown says it is on screen: the chosen

@@ -42,6 +42,11 @@ struct Options {
   bool menu_shown = false;           // MenuShown: the menu is on screen over a saved one
   uint8_t main_menu_position = 1;    // the menu's highlight, kept for the whole run
   uint8_t load_purpose = 0;          // LoadPurpose: 0 upload, 1 ED12, 2 HPRI
+  uint8_t input_map = 0;             // --imap: serial/line_end_maps.h
+  uint8_t output_map = 0;            // --omap
+  // --send-cmd, --receive-cmd: the external transfer programs (Ctrl+\ W, X)
+  char send_command[160] = "sz -vv";
+  char receive_command[160] = "rz -vv";
   // StatusWord: bits 8000h and 4000h are set by the serial I/O threads.
   std::atomic<uint16_t> status_word{0};
 };

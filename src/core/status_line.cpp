@@ -14,10 +14,10 @@ constexpr char kKeys[] = "F1 menu  Alt+H help  Ctrl+\\ Z quit";
 constexpr char kSeparator[] = " | ";
 
 // The line's pieces in the order they are shown.
-enum Piece { kCom1, kCom2, kTarget, kRepeat, kProgram, kLog, kTransfer, kPieceCount };
+enum Piece { kCom1, kCom2, kTarget, kRepeat, kHex, kProgram, kLog, kTransfer, kPieceCount };
 // The order in which they claim the room: what changes while one watches
 // first, the ports' set-up last.
-constexpr Piece kClaimOrder[kPieceCount] = {kTransfer, kProgram, kLog, kTarget, kRepeat, kCom1, kCom2};
+constexpr Piece kClaimOrder[kPieceCount] = {kTransfer, kProgram, kLog, kTarget, kRepeat, kHex, kCom1, kCom2};
 
 // Room for any piece whole, the longest device path included.
 using PieceText = char[320];
@@ -78,6 +78,7 @@ void ComposePieces(const System& system, int room, PieceText (&pieces)[kPieceCou
   ComposePort(system, 1, pieces[kCom2]);
   std::snprintf(pieces[kTarget], sizeof pieces[kTarget], "to COM%d", system.options.current_port == 1 ? 2 : 1);
   if (system.options.repeat_on) std::snprintf(pieces[kRepeat], sizeof pieces[kRepeat], "repeat");
+  if (system.screen.hex.on) std::snprintf(pieces[kHex], sizeof pieces[kHex], "hex");
   if (system.options.program_running)
     std::snprintf(pieces[kProgram], sizeof pieces[kProgram], "run %s", system.script.loader.program_file_name);
   if (system.log.log_open) std::snprintf(pieces[kLog], sizeof pieces[kLog], "log %s", system.log.log_name);

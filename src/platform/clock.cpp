@@ -76,6 +76,11 @@ uint64_t SystemClock::Ticks() {
   return static_cast<uint64_t>(std::floor(seconds * kTicksPerSecond));
 }
 
+uint64_t SystemClock::EpochMillis() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count());
+}
+
 void SystemClock::Sleep(std::chrono::microseconds length) {
   if (length.count() <= 0) return;
   // The pacing of each sent byte (25 us) and the register waits are busy

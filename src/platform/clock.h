@@ -30,6 +30,9 @@ class Clock {
   virtual DosDate Date() = 0;
   // PC timer ticks counted from an arbitrary origin; never goes back.
   virtual uint64_t Ticks() = 0;
+  // Milliseconds of the wall clock since 1970 (UTC), for records of when
+  // bytes arrived; follows a time the program set.
+  virtual uint64_t EpochMillis() = 0;
   // Stands for a busy wait of this length: the main loop stops, the serial
   // I/O threads keep serving the lines.
   virtual void Sleep(std::chrono::microseconds length) = 0;
@@ -47,6 +50,7 @@ class SystemClock final : public Clock {
   DosTime TimeOfDay() override;
   DosDate Date() override;
   uint64_t Ticks() override;
+  uint64_t EpochMillis() override;
   void Sleep(std::chrono::microseconds length) override;
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;
@@ -68,6 +72,8 @@ class TestClock final : public Clock {
   DosTime TimeOfDay() override;
   DosDate Date() override;
   uint64_t Ticks() override;
+  // The test clock's microseconds as milliseconds past 1970.
+  uint64_t EpochMillis() override { return micros_ / 1000; }
   void Sleep(std::chrono::microseconds length) override { Advance(length); }
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;

@@ -3,6 +3,8 @@
 // and the escape-sequence parser.
 #include "platform/cell_store.h"
 #include "screen/escape_parser.h"
+#include "screen/hex_rows.h"
+#include "screen/history_ring.h"
 #include "screen/screen_state.h"
 #include "screen/snapshot.h"
 #include "screen/window_slots.h"
@@ -24,6 +26,11 @@ struct Screen {
   WindowSlots slots;
   ScreenSnapshot snapshot;
   EscapeParser parser;
+  HistoryRing history;
+  HexRows hex;
+  // A full-screen view (the history) shown instead of the cells, which keep
+  // taking what arrives; nullptr: the cells are shown.
+  const CellStore* cover = nullptr;
 
   Speaker* speaker = nullptr;
   Clock* clock = nullptr;

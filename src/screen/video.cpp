@@ -15,6 +15,17 @@ void BlankLine(CellStore& cells, int row, int left, int right) {
 
 bool WindowIsEmpty(const TextWindow& window) { return window.top > window.bottom || window.left > window.right; }
 
+// Only the terminal's own window keeps what leaves its top: a dialog's or a
+// program's smaller window scrolls its rows away.
+void KeepLeavingRow(Screen& screen) {
+  const TextWindow& w = screen.state.window;
+  if (screen.history.capacity() == 0 || !(w == screen.state.default_window)) return;
+  if (w.left != 0 || w.right != kScreenColumns - 1) return;
+  Cell row[kScreenColumns];
+  for (int column = 0; column < kScreenColumns; ++column) row[column] = screen.cells.Read(w.top, column);
+  screen.history.Push(row);
+}
+
 }  // namespace
 
 CursorPosition GetCursor(const Screen& screen) {
@@ -45,6 +56,7 @@ void ScrollWindowUp(Screen& screen) {
   const TextWindow& w = screen.state.window;
   CellStore& cells = screen.cells;
   if (!WindowIsEmpty(w)) {
+    KeepLeavingRow(screen);
     for (int row = w.top; row < w.bottom; ++row) cells.CopyRowSpan(row + 1, row, w.left, w.right);
     BlankLine(cells, w.bottom, w.left, w.right);
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/replay_device.h"
 #include "serial/uart.h"
 #include "serial/uart_internal.h"
 
@@ -57,8 +58,11 @@ void CreateDevice(SerialPorts& serial, SerialPort& p, int port) {
   if (p.device) return;
   if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(serial, port));
   if (std::strcmp(p.device_path, "none") == 0) return;
+  bool fast = false;
   if (std::strcmp(p.device_path, "loopback") == 0) {
     p.device = std::make_unique<LoopbackDevice>();
+  } else if (const char* recording = ReplayPathOf(p.device_path, &fast)) {
+    p.device = std::make_unique<ReplayDevice>(recording, port, fast);
   } else {
     p.device = std::make_unique<TtyDevice>(p.device_path);
   }

@@ -3,15 +3,27 @@
 #include "common/key_codes.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "screen/hex_rows.h"
+#include "serial/line_end_maps.h"
+#include "serial/recording.h"
+#include "serial/timestamps.h"
 #include "serial/uart.h"
 
 namespace peliotre {
 
 namespace {
 
+// The input map acts on what is shown only; LfAdd and the map's crlf give
+// one LF between them.
 void Show(System& system, uint8_t byte) {
-  DisplayByte(system.screen, byte);
-  if (byte == '\r' && system.options.lf_add) DisplayByte(system.screen, '\n');
+  if (system.screen.hex.on) {
+    HexRowByte(system.screen, byte);
+    return;
+  }
+  uint8_t shown[2];
+  int count = MapShownByte(system.options.input_map, byte, shown);
+  for (int i = 0; i < count; ++i) DisplayByte(system.screen, shown[i]);
+  if (byte == '\r' && count == 1 && system.options.lf_add) DisplayByte(system.screen, '\n');
 }
 
 }  // namespace
@@ -23,7 +35,12 @@ void SendToCurrentPort(System& system, uint8_t byte) {
 }
 
 void HandTypedKey(System& system, uint8_t key) {
-  if (system.options.key_send) SendToCurrentPort(system, key);
+  if (system.options.key_send) {
+    uint8_t sent[2];
+    int count = MapTypedByte(system.options.output_map, key, sent);
+    for (int i = 0; i < count; ++i) SendToCurrentPort(system, sent[i]);
+    if (key == '\r') StampTypedLine(system);
+  }
   if (!system.options.local_echo) return;
   DisplayByte(system.screen, key);
   if (key == '\r') DisplayByte(system.screen, '\n');
@@ -40,8 +57,13 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   const ReceiveHandOffs& hand_offs = serial.hand_offs;
 
   if (hand_offs.program_restart) hand_offs.program_restart(system, port);
-  if (options.repeat_on) SendByte(system, other, byte);
+  if (options.repeat_on) {
+    SendByte(system, other, byte);
+    TapRepeatedByte(system, port, byte);
+  }
 
+  StampReceivedByte(system, port);
+  RecordReceivedByte(system, port, byte);
   serial.port[port].last_received = byte;
   serial.logging_byte = byte;
   if (hand_offs.log_byte) hand_offs.log_byte(system, port, byte, options.current_port != other);
@@ -49,7 +71,8 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
 
   if (options.current_port == other) return;
   if (options.program_running && options.receive_display_off) return;
-  if (byte != 0) Show(system, byte);
+  // The hex view shows every byte, NUL too.
+  if (byte != 0 || system.screen.hex.on) Show(system, byte);
 }
 
 }  // namespace

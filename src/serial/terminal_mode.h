@@ -7,7 +7,8 @@ namespace peliotre {
 
 struct System;
 
-// A typed key: sent on the current port when KeySend, shown when LocalEcho.
+// A typed key: sent on the current port when KeySend (through the output
+// map: Enter may send CR LF or LF), shown as typed when LocalEcho.
 void HandTypedKey(System& system, uint8_t key);
 // Sends a byte on the current port with the paced send.
 void SendToCurrentPort(System& system, uint8_t byte);

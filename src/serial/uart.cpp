@@ -10,6 +10,7 @@
 
 #include "common/timers.h"
 #include "serial/line_notice.h"
+#include "serial/recording.h"
 #include "serial/uart_internal.h"
 #include "ui/modal_wait.h"
 
@@ -207,6 +208,7 @@ void SendByte(System& system, int port, uint8_t byte, Caller caller) {
   }
   BusyLoop(clock, pacing);
   PutByte(system, port, byte);
+  RecordSentByte(system, port);
   Kick(system, port);
 }
 

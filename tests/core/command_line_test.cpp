@@ -74,7 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"EqualsOnAFlag", {"--headless=1"}, "unknown option --headless=1"},
                       OptionCase{"DeviceAsProgram", {"/dev/null"},
                                  "/dev/null is a device: did you mean --com1 /dev/null?"},
-                      OptionCase{"DashesAfterTheEnd", {"--", "-h"}, nullptr}),
+                      OptionCase{"DashesAfterTheEnd", {"--", "-h"}, nullptr},
+                      OptionCase{"HistoryOff", {"--history", "0"}, nullptr},
+                      OptionCase{"HistoryAtMost", {"--history=200000"}, nullptr},
+                      OptionCase{"HistoryTooLarge", {"--history", "200001"},
+                                 "--history 200001: give a number of rows from 0 to 200000"},
+                      OptionCase{"HistoryNegative", {"--history=-5"},
+                                 "--history -5: give a number of rows from 0 to 200000"},
+                      OptionCase{"HistoryNotANumber", {"--history", "10k"},
+                                 "--history 10k: give a number of rows from 0 to 200000"},
+                      OptionCase{"InputMaps", {"--imap", "lfcrlf,igncr", "--omap=crlf,bsdel"}, nullptr},
+                      OptionCase{"UnknownInputMapWord", {"--imap", "lfcrlf,crcrlf"},
+                                 "--imap: unknown map word 'crcrlf' (lfcrlf, crlf, igncr, ignlf)"},
+                      OptionCase{"ShowTimestampsNeedsTwoFiles", {"--show-timestamps", "LOG"},
+                                 "option --show-timestamps needs the log and the timestamp file"},
+                      OptionCase{"OutputMapWordOfInput", {"--omap", "ignlf"},
+                                 "--omap: unknown map word 'ignlf' (crlf or lf, delbs, bsdel)"}),
     [](const ::testing::TestParamInfo<OptionCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(CommandLine, ValuesAndHelpReachTheirFields) {
@@ -85,6 +100,9 @@ TEST(CommandLine, ValuesAndHelpReachTheirFields) {
   EXPECT_EQ(line.com_device[1], "loopback");
   EXPECT_TRUE(line.help);
   EXPECT_EQ(line.command_tail, "-h\r");
+  EXPECT_EQ(line.history_rows, 10000);
+  ASSERT_TRUE(Parse({"--history", "25"}, &line, &error));
+  EXPECT_EQ(line.history_rows, 25);
 }
 
 TEST(CommandLine, ProgramBaseNameAsProgramWords) {

@@ -6,6 +6,7 @@
 #include "core/menu_commands.h"
 #include "core/system.h"
 #include "screen/display.h"
+#include "screen/hex_rows.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
 #include "script/interpreter.h"
@@ -35,6 +36,9 @@ void SetStatusBit(System& system, uint16_t bit, bool on) {
 void CommandLocalEcho(System& system) { AskFlag(system, " Does the local echo back?", system.options.local_echo); }
 void CommandKeySend(System& system) { AskFlag(system, " Is the key input transmitted?", system.options.key_send); }
 void CommandLfAdd(System& system) { AskFlag(system, " LF added to reception CR?", system.options.lf_add); }
+
+// At once, without a question: the status line says "hex" while it is on.
+void CommandHexView(System& system) { SetHexRows(system.screen, !system.screen.hex.on); }
 
 void CommandFlowSetting(System& system) {
   uint8_t answer = TwoChoiceQuestion(system, " flow setting", LabelPair::kPortRepeat);
