@@ -86,9 +86,9 @@ namespace {
 void AfterTaking(System& system, int port, uint16_t count) {
   SerialPort& p = PortOf(system, port);
   SerialChannel& ch = p.channel;
-  // A full ring stops the thread reading; it goes on once there is room for
-  // a few reads, not for every byte taken.
-  bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.load(std::memory_order_relaxed) &&
+  // A full ring, or a backlog the thread leaves for us, stops it reading; it
+  // goes on once the ring is nearly taken, not for every byte taken.
+  bool wake = count < kReadAgainBelow && p.receive_stalled.load(std::memory_order_relaxed) &&
               p.receive_stalled.exchange(false);
   if (count < kReleaseBelow && ch.receive_throttled) {
     ch.receive_throttled = false;

@@ -14,7 +14,12 @@
 namespace peliotre {
 
 // The most one read takes from the device.
-inline constexpr size_t kReadChunk = 512;
+inline constexpr size_t kReadChunk = kDeviceReadSize;
+// While the main loop works through this many received bytes or more, the
+// I/O thread leaves what arrives in the device, so that its next read takes
+// a whole burst; once the main loop has taken the ring below it, the
+// thread is woken to read again.
+inline constexpr uint16_t kReadAgainBelow = 256;
 
 inline SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
 
