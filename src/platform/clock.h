@@ -39,6 +39,23 @@ class Clock {
   // time beyond 23:59:59.99.
   virtual bool SetDate(const DosDate& date) = 0;
   virtual bool SetTime(const DosTime& time) = 0;
+
+  // What the waits that looked at the clock since the last TakeDue need to
+  // see next: a change of its seconds value, or of its hundredths. An idle
+  // main loop sleeps until then, and no longer wakes every hundredth for a
+  // wait that counts seconds.
+  enum class Due : uint8_t { kNothing, kNextSecond, kNextHundredth };
+  void Want(Due due) {
+    if (due > due_) due_ = due;
+  }
+  Due TakeDue() {
+    Due due = due_;
+    due_ = Due::kNothing;
+    return due;
+  }
+
+ private:
+  Due due_ = Due::kNothing;
 };
 
 // The local wall clock with hundredths of a second.
