@@ -30,6 +30,8 @@ class Clock {
   virtual DosDate Date() = 0;
   // PC timer ticks counted from an arbitrary origin; never goes back.
   virtual uint64_t Ticks() = 0;
+  // Microseconds from an arbitrary origin; never goes back.
+  virtual uint64_t Micros() = 0;
   // Stands for a busy wait of this length: the main loop stops, the serial
   // I/O threads keep serving the lines.
   virtual void Sleep(std::chrono::microseconds length) = 0;
@@ -64,6 +66,7 @@ class SystemClock final : public Clock {
   DosTime TimeOfDay() override;
   DosDate Date() override;
   uint64_t Ticks() override;
+  uint64_t Micros() override;
   void Sleep(std::chrono::microseconds length) override;
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;
@@ -85,6 +88,8 @@ class TestClock final : public Clock {
   DosTime TimeOfDay() override;
   DosDate Date() override;
   uint64_t Ticks() override;
+  // Only the clock's moving counts: setting the time does not.
+  uint64_t Micros() override { return moved_; }
   void Sleep(std::chrono::microseconds length) override { Advance(length); }
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;
@@ -103,6 +108,7 @@ class TestClock final : public Clock {
  private:
   static constexpr uint64_t kMicrosPerDay = 86'400'000'000ULL;
   uint64_t micros_ = 12ULL * 3600 * 1'000'000;  // noon, far from midnight
+  uint64_t moved_ = 0;
   DosDate date_{2026, 12, 22, 2};
   void (*hook_)(void*) = nullptr;
   void* hook_context_ = nullptr;

@@ -87,6 +87,10 @@ struct SerialPort {
   alignas(64) std::atomic<bool> stopped{false};
   std::atomic<TransmitterState> transmitter_state{TransmitterState::kSentOrIdle};
   bool overflow_wait_off = false;
+  // When the last paced byte went (the clock's microseconds), for the next
+  // one's spacing; main loop.
+  uint64_t last_paced_us = 0;
+  bool paced_before = false;
   uint8_t last_received = 0;
 
   // The device side.

@@ -189,6 +189,26 @@ void Kick(System& system, int port) {
   Wake(p);
 }
 
+namespace {
+
+// The pacing pause is the least spacing between two paced bytes: a byte
+// that comes longer after the previous one goes at once, one that comes
+// sooner waits out the rest. A clock that went back counts as long ago.
+void KeepPacedSpacing(SerialPort& p, Clock& clock, uint16_t pacing) {
+  // 0.1 us per loop iteration, as BusyLoop counts them.
+  uint64_t spacing = (uint64_t{pacing} + 1) / 10;
+  uint64_t now = clock.Micros();
+  if (p.paced_before && now >= p.last_paced_us && now - p.last_paced_us < spacing) {
+    uint64_t rest = spacing - (now - p.last_paced_us);
+    clock.Sleep(std::chrono::microseconds(rest));
+    now += rest;
+  }
+  p.last_paced_us = now;
+  p.paced_before = true;
+}
+
+}  // namespace
+
 void SendByte(System& system, int port, uint8_t byte, Caller caller) {
   SerialPort& p = PortOf(system, port);
   if (!p.present || p.stopped) return;
@@ -205,7 +225,7 @@ void SendByte(System& system, int port, uint8_t byte, Caller caller) {
   } else {
     p.overflow_wait_off = false;
   }
-  BusyLoop(clock, pacing);
+  KeepPacedSpacing(p, clock, pacing);
   PutByte(system, port, byte);
   Kick(system, port);
 }
