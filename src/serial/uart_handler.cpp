@@ -374,8 +374,13 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   uint16_t count = p.channel.receive_count;
   if (count >= kReceiveRingSize) {
     p.receive_stalled = true;  // the main loop wakes us once it has taken some
+  } else if (p.read_count > 0 && count > kThrottleAbove) {
+    // Bytes read before wait for the ring to come down to half, so they are
+    // not handled a few at a time behind the main loop; the throttle has
+    // been asked for.
+    p.receive_stalled = true;
   } else if (p.read_count > 0) {
-    timeout = 0;  // bytes read before, and room for them now
+    timeout = 0;
   } else if (PutOffRead(p, count)) {
     p.receive_stalled = true;
     timeout = 2;
