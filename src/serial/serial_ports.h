@@ -26,9 +26,7 @@ inline constexpr uint16_t kReleaseBelow = 512;    // receive count that lets it 
 inline constexpr uint16_t kRoomWaitAbove = 1032;  // transmit count that makes a send wait
 inline constexpr uint16_t kSecondWaitFrom = 256;
 inline constexpr uint16_t kCtsWaitLimit = 65000;
-// The most one read takes from the device; what the ring has no room for yet
-// waits in the port's read buffer as it would in the device.
-inline constexpr uint16_t kDeviceReadSize = 4096;
+
 inline constexpr uint8_t kXon = 0x11;
 inline constexpr uint8_t kXoff = 0x13;
 
@@ -126,10 +124,6 @@ struct SerialPort {
   alignas(64) InterruptEnable interrupt_enable = InterruptEnable::kNone;
   uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
   uint16_t fifo_count = 0;
-  // Read from the device, not yet handled (no room in the ring yet).
-  uint8_t read_buffer[kDeviceReadSize]{};
-  uint16_t read_start = 0;
-  uint16_t read_count = 0;
   // The receive count when the thread last put off a read for the main
   // loop's backlog; 0: no read put off.
   uint16_t read_put_off_at = 0;

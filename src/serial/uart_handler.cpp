@@ -264,26 +264,19 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
 
-  // What the ring has room for, from the bytes read before, else from what
-  // the device has now: as many as a read of that size would have taken.
+  // No more than the ring has room for: the rest stays in the device, so a
+  // full ring makes the peer wait, and at exit what was read is all in the
+  // ring.
+  uint8_t chunk[kReadChunk];
   r.base_count = p.channel.receive_count;
-  uint16_t room = static_cast<uint16_t>(kReceiveRingSize - r.base_count);
-  long n = 0;
-  if (p.read_count == 0 && room > 0) {
-    n = device.Read(p.read_buffer, kReadChunk);
-    if (n > 0) {
-      p.read_start = 0;
-      p.read_count = static_cast<uint16_t>(n);
-    }
-  }
+  size_t room = kReceiveRingSize - r.base_count;
+  long n = room > 0 ? device.Read(chunk, std::min(room, kReadChunk)) : 0;
   if (n < 0 || (hang_up && n == 0)) {
     MarkDeviceLost(p);
     return true;
   }
-  uint16_t taken = std::min(room, p.read_count);
-  HandleReceived(r, p.read_buffer + p.read_start, taken);
-  p.read_start = static_cast<uint16_t>(p.read_start + taken);
-  p.read_count = static_cast<uint16_t>(p.read_count - taken);
+  uint16_t taken = static_cast<uint16_t>(n);
+  HandleReceived(r, chunk, taken);
   if (r.stored) p.channel.receive_count += r.stored;
   if (p.transmit_requested.exchange(false) || taken == 0) Interrupt(r, nullptr);
   TransmitRun(r);
@@ -374,13 +367,6 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   uint16_t count = p.channel.receive_count;
   if (count >= kReceiveRingSize) {
     p.receive_stalled = true;  // the main loop wakes us once it has taken some
-  } else if (p.read_count > 0 && count > kThrottleAbove) {
-    // Bytes read before wait for the ring to come down to half, so they are
-    // not handled a few at a time behind the main loop; the throttle has
-    // been asked for.
-    p.receive_stalled = true;
-  } else if (p.read_count > 0) {
-    timeout = 0;
   } else if (PutOffRead(p, count)) {
     p.receive_stalled = true;
     timeout = 2;

@@ -13,8 +13,8 @@
 
 namespace peliotre {
 
-// The most one read takes from the device.
-inline constexpr size_t kReadChunk = kDeviceReadSize;
+// The most one read takes from the device: the whole ring.
+inline constexpr size_t kReadChunk = kReceiveRingSize;
 // While the main loop works through this many received bytes or more, the
 // I/O thread leaves what arrives in the device, so that its next read takes
 // a whole burst; once the main loop has taken the ring below it, the
