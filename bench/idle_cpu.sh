@@ -3,7 +3,8 @@
 # ports on loopback (and once more on a quiet pty line), left alone for a
 # while, then its CPU time and its wake-ups (context switches of all its
 # threads) are read from /proc. Target: 0 % of a core and 0 wake-ups a
-# second with nothing arriving.
+# second with nothing arriving; a program waiting in WAITW "#60,..." on the
+# quiet line (it counts seconds): at most 2 wake-ups a second.
 #   bench/idle_cpu.sh [path/to/peliotre] [seconds]
 set -euo pipefail
 binary="$(realpath "${1:-$(dirname "$0")/../build/src/peliotre}")"
@@ -22,6 +23,9 @@ hz="$(getconf CLK_TCK)"
 ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # All context switches of all threads: each is a sleep or a preemption.
 switches_of() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'; }
+
+# A program that waits for text that never comes, again and again.
+printf 'LABEL "LOOP"\r\nWAITW "#60,NEVER"\r\nGOTO "LOOP"\r\nGOTO "LOOP"\r\nEND "0"\r\n' > "$work/WAITQ.PRG"
 
 measure() {  # measure NAME ARGS...
   local name=$1
@@ -47,3 +51,4 @@ socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
 socat_pid=$!
 sleep 0.5
 measure "quiet pty line" --com1 "$work/a" --com2 none
+measure "WAITW on the quiet line" --com1 "$work/a" --com2 none WAITQ

@@ -15,12 +15,14 @@ SecondPoll PollSecondCounter(SecondCounter& counter, Clock& clock) {
   uint8_t seconds = clock.TimeOfDay().second;
   if (seconds == counter.last_seconds) {
     counter.expired = 0;
+    clock.Want(Clock::Due::kNextSecond);
     return {};
   }
   counter.last_seconds = seconds;
   ++counter.count;
   SecondPoll poll;
   if (counter.count >= counter.limit) counter.expired = 1;
+  if (!counter.expired) clock.Want(Clock::Due::kNextSecond);
   poll.expired = counter.expired != 0;
   poll.four_seconds = counter.count >= 4 && counter.count < counter.limit;
   return poll;
@@ -41,6 +43,7 @@ uint8_t PollHundredthsTimer(HundredthsTimer& timer, Clock& clock) {
       if (timer.sum > timer.limit) timer.state = HundredthsTimer::kExpired;
     }
   }
+  if (timer.state == HundredthsTimer::kRunning) clock.Want(Clock::Due::kNextHundredth);
   return timer.state;
 }
 

@@ -81,8 +81,11 @@ bool MainLoopTurn(System& system) {
   if (LineEditorSendStep(system)) return true;  // typed keys wait until the line is sent
   uint8_t key = ReadKeyCode(system);
   if (key == 0) {
+    // A byte taken now is seen by the program in the next turn, which must
+    // come before the loop sleeps.
+    bool takes_bytes = ReceiveWaiting(system);
     ProcessReceiveRun(system, AnythingTimed(system) ? 1 : kReceiveRun);
-    return program_moved || ReceiveWaiting(system) || UploadWantsTurn(system);
+    return program_moved || takes_bytes || ReceiveWaiting(system) || UploadWantsTurn(system);
   }
   if (key == key::kCommandPrefix) {
     RunCommandDispatch(system);
@@ -104,7 +107,7 @@ void RunMainLoop(System& system) {
     // A streaming line changes the screen every turn; looking at the clock
     // for the next frame every 64 turns is often enough.
     if (system.present && (++turns % 64 == 0 || !busy)) system.present(system, false);
-    if (!busy && !system.exit_requested) system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
+    if (!busy && !system.exit_requested) system.platform.idle.Wait(IdleTimeoutMs(system));
   }
 }
 

@@ -81,6 +81,11 @@ uint64_t SystemClock::EpochMillis() {
       std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count());
 }
 
+uint64_t SystemClock::Micros() {
+  auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
 void SystemClock::Sleep(std::chrono::microseconds length) {
   if (length.count() <= 0) return;
   // The pacing of each sent byte (25 us) and the register waits are busy
@@ -158,7 +163,10 @@ bool TestClock::SetTime(const DosTime& time) {
 }
 
 void TestClock::Advance(std::chrono::microseconds length) {
-  if (length.count() > 0) micros_ += static_cast<uint64_t>(length.count());
+  if (length.count() > 0) {
+    micros_ += static_cast<uint64_t>(length.count());
+    moved_ += static_cast<uint64_t>(length.count());
+  }
   if (hook_) hook_(hook_context_);
 }
 

@@ -33,6 +33,8 @@ class Clock {
   // Milliseconds of the wall clock since 1970 (UTC), for records of when
   // bytes arrived; follows a time the program set.
   virtual uint64_t EpochMillis() = 0;
+  // Microseconds from an arbitrary origin; never goes back.
+  virtual uint64_t Micros() = 0;
   // Stands for a busy wait of this length: the main loop stops, the serial
   // I/O threads keep serving the lines.
   virtual void Sleep(std::chrono::microseconds length) = 0;
@@ -42,6 +44,23 @@ class Clock {
   // time beyond 23:59:59.99.
   virtual bool SetDate(const DosDate& date) = 0;
   virtual bool SetTime(const DosTime& time) = 0;
+
+  // What the waits that looked at the clock since the last TakeDue need to
+  // see next: a change of its seconds value, or of its hundredths. An idle
+  // main loop sleeps until then, and no longer wakes every hundredth for a
+  // wait that counts seconds.
+  enum class Due : uint8_t { kNothing, kNextSecond, kNextHundredth };
+  void Want(Due due) {
+    if (due > due_) due_ = due;
+  }
+  Due TakeDue() {
+    Due due = due_;
+    due_ = Due::kNothing;
+    return due;
+  }
+
+ private:
+  Due due_ = Due::kNothing;
 };
 
 // The local wall clock with hundredths of a second.
@@ -51,6 +70,7 @@ class SystemClock final : public Clock {
   DosDate Date() override;
   uint64_t Ticks() override;
   uint64_t EpochMillis() override;
+  uint64_t Micros() override;
   void Sleep(std::chrono::microseconds length) override;
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;
@@ -74,6 +94,8 @@ class TestClock final : public Clock {
   uint64_t Ticks() override;
   // The test clock's microseconds as milliseconds past 1970.
   uint64_t EpochMillis() override { return micros_ / 1000; }
+  // Only the clock's moving counts: setting the time does not.
+  uint64_t Micros() override { return moved_; }
   void Sleep(std::chrono::microseconds length) override { Advance(length); }
   bool SetDate(const DosDate& date) override;
   bool SetTime(const DosTime& time) override;
@@ -92,6 +114,7 @@ class TestClock final : public Clock {
  private:
   static constexpr uint64_t kMicrosPerDay = 86'400'000'000ULL;
   uint64_t micros_ = 12ULL * 3600 * 1'000'000;  // noon, far from midnight
+  uint64_t moved_ = 0;
   DosDate date_{2026, 12, 22, 2};
   void (*hook_)(void*) = nullptr;
   void* hook_context_ = nullptr;

@@ -26,7 +26,8 @@ class PollIdleWaiter final : public IdleWaiter {
   std::vector<int> fds_;
 };
 
-// Tests: waiting moves the test clock by the timeout (10 ms when unlimited).
+// Tests: waiting moves the test clock by the timeout (10 ms when unlimited),
+// 10 ms at a time.
 class ClockIdleWaiter final : public IdleWaiter {
  public:
   explicit ClockIdleWaiter(Clock& clock) : clock_(clock) {}

@@ -127,6 +127,7 @@ void InstallPort(System& system, int port) {
   p.masked = true;
   p.device_lost = false;
   p.fifo_count = 0;
+  p.read_put_off_at = 0;
   p.interrupt_enable = InterruptEnable::kNone;
   if (!p.device) return;  // "none": no port, nothing to say
   const char* refusal = p.served_by_caller ? nullptr : RefusalOf(system.serial, port & 1);

@@ -26,6 +26,7 @@ inline constexpr uint16_t kReleaseBelow = 512;    // receive count that lets it 
 inline constexpr uint16_t kRoomWaitAbove = 1032;  // transmit count that makes a send wait
 inline constexpr uint16_t kSecondWaitFrom = 256;
 inline constexpr uint16_t kCtsWaitLimit = 65000;
+
 inline constexpr uint8_t kXon = 0x11;
 inline constexpr uint8_t kXoff = 0x13;
 
@@ -84,6 +85,10 @@ struct SerialPort {
   alignas(64) std::atomic<bool> stopped{false};
   std::atomic<TransmitterState> transmitter_state{TransmitterState::kSentOrIdle};
   bool overflow_wait_off = false;
+  // When the last paced byte went (the clock's microseconds), for the next
+  // one's spacing; main loop.
+  uint64_t last_paced_us = 0;
+  bool paced_before = false;
   uint8_t last_received = 0;
 
   // The device side.
@@ -119,6 +124,12 @@ struct SerialPort {
   alignas(64) InterruptEnable interrupt_enable = InterruptEnable::kNone;
   uint8_t fifo[kLargestBurst]{};  // bytes handed to the transmitter, not yet taken by the device
   uint16_t fifo_count = 0;
+  // The receive count when the thread last put off a read for the main
+  // loop's backlog; 0: no read put off.
+  uint16_t read_put_off_at = 0;
+  // Every received byte its own full interrupt, as on the PC; the chunked
+  // handling is measured against it.
+  bool byte_at_a_time = false;
 };
 
 // Where a received byte goes beyond the screen: the log writer and the

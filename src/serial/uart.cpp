@@ -87,9 +87,9 @@ namespace {
 void AfterTaking(System& system, int port, uint16_t count) {
   SerialPort& p = PortOf(system, port);
   SerialChannel& ch = p.channel;
-  // A full ring stops the thread reading; it goes on once there is room for
-  // a few reads, not for every byte taken.
-  bool wake = count <= kReceiveRingSize - 2 * kReadChunk && p.receive_stalled.load(std::memory_order_relaxed) &&
+  // A full ring, or a backlog the thread leaves for us, stops it reading; it
+  // goes on once the ring is nearly taken, not for every byte taken.
+  bool wake = count < kReadAgainBelow && p.receive_stalled.load(std::memory_order_relaxed) &&
               p.receive_stalled.exchange(false);
   if (count < kReleaseBelow && ch.receive_throttled) {
     ch.receive_throttled = false;
@@ -190,6 +190,26 @@ void Kick(System& system, int port) {
   Wake(p);
 }
 
+namespace {
+
+// The pacing pause is the least spacing between two paced bytes: a byte
+// that comes longer after the previous one goes at once, one that comes
+// sooner waits out the rest. A clock that went back counts as long ago.
+void KeepPacedSpacing(SerialPort& p, Clock& clock, uint16_t pacing) {
+  // 0.1 us per loop iteration, as BusyLoop counts them.
+  uint64_t spacing = (uint64_t{pacing} + 1) / 10;
+  uint64_t now = clock.Micros();
+  if (p.paced_before && now >= p.last_paced_us && now - p.last_paced_us < spacing) {
+    uint64_t rest = spacing - (now - p.last_paced_us);
+    clock.Sleep(std::chrono::microseconds(rest));
+    now += rest;
+  }
+  p.last_paced_us = now;
+  p.paced_before = true;
+}
+
+}  // namespace
+
 void SendByte(System& system, int port, uint8_t byte, Caller caller) {
   SerialPort& p = PortOf(system, port);
   if (!p.present || p.stopped) return;
@@ -206,7 +226,7 @@ void SendByte(System& system, int port, uint8_t byte, Caller caller) {
   } else {
     p.overflow_wait_off = false;
   }
-  BusyLoop(clock, pacing);
+  KeepPacedSpacing(p, clock, pacing);
   PutByte(system, port, byte);
   RecordSentByte(system, port);
   Kick(system, port);

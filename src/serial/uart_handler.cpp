@@ -136,6 +136,61 @@ void Interrupt(Round& r, const uint8_t* received) {
   TransmitStep(r);
 }
 
+// Whether the transmitter part of an interrupt has anything to decide: a
+// byte queued, or an XON or XOFF of our own.
+bool SomethingToSend(const SerialChannel& ch) {
+  return ch.transmit_count.load(std::memory_order_relaxed) != 0 ||
+         ch.send_xon_pending.load(std::memory_order_relaxed) || ch.send_xoff_pending.load(std::memory_order_relaxed);
+}
+
+// What the transmitter parts of a run of interrupts come to when none of
+// them found anything to send: the state the last one found, and the CTS
+// wait count started again if any found the line free and the peer not
+// holding us.
+void IdleTransmitSteps(Round& r, bool enabled_seen) {
+  SerialPort& p = r.port;
+  TransmitterState state = TransmitterState::kSentOrIdle;
+  if (!(r.modem_status & modem_bit::kCts)) {
+    state = TransmitterState::kCtsLow;
+  } else if (r.device_busy || p.fifo_count >= r.fifo_limit) {
+    state = TransmitterState::kBusy;
+  }
+  if (p.transmitter_state.load(std::memory_order_relaxed) != state) p.transmitter_state = state;
+  if (state == TransmitterState::kSentOrIdle && enabled_seen) p.channel.cts_wait_counter = 0;
+  p.interrupt_enable = InterruptEnable::kReceive;
+}
+
+// The received bytes of a round, each one interrupt. While nothing waits to
+// be sent, the transmitter part of each interrupt would only find itself
+// idle: the receive parts run alone and the finding is made once for the
+// run, with the outcome the separate interrupts would have had.
+void HandleReceived(Round& r, const uint8_t* bytes, uint16_t n) {
+  SerialPort& p = r.port;
+  SerialChannel& ch = p.channel;
+  uint16_t i = 0;
+  while (i < n && !p.stopped) {
+    if (p.byte_at_a_time || SomethingToSend(ch)) {
+      Interrupt(r, &bytes[i++]);
+      continue;
+    }
+    p.interrupt_enable = InterruptEnable::kNone;
+    bool enabled_seen = false;
+    bool wants_transmitter = false;
+    while (i < n) {
+      ReceiveStep(r, bytes[i++]);
+      // The byte that asks the peer to stop needs this very interrupt's
+      // transmitter part.
+      if (SomethingToSend(ch)) {
+        wants_transmitter = true;
+        break;
+      }
+      enabled_seen = enabled_seen || ch.transmit_enabled.load(std::memory_order_relaxed);
+    }
+    if (enabled_seen || !wants_transmitter) IdleTransmitSteps(r, enabled_seen);
+    if (wants_transmitter) TransmitStep(r);
+  }
+}
+
 // Transmitter interrupts while the transmitter wants more and the FIFO has
 // room. Bytes that need no decision (the line free, no XON/XOFF to send, the
 // peer not holding us) move as one copy; the last one of a run goes through
@@ -209,6 +264,9 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   r.modem_status = device.ModemStatus();
   r.device_busy = device.OutputBusy();
 
+  // No more than the ring has room for: the rest stays in the device, so a
+  // full ring makes the peer wait, and at exit what was read is all in the
+  // ring.
   uint8_t chunk[kReadChunk];
   r.base_count = p.channel.receive_count;
   size_t room = kReceiveRingSize - r.base_count;
@@ -217,9 +275,10 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
     MarkDeviceLost(p);
     return true;
   }
-  for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
+  uint16_t taken = static_cast<uint16_t>(n);
+  HandleReceived(r, chunk, taken);
   if (r.stored) p.channel.receive_count += r.stored;
-  if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
+  if (p.transmit_requested.exchange(false) || taken == 0) Interrupt(r, nullptr);
   TransmitRun(r);
   if (!FlushFifo(p)) {
     MarkDeviceLost(p);
@@ -277,6 +336,25 @@ void WakeTransmitter(SerialPort& p) {
 
 namespace {
 
+// Whether the thread leaves what arrives in the device for now, so that its
+// next read takes a whole burst: while the main loop works through a
+// backlog of the ring, up to 2 ms at a time. A main loop that took nothing
+// since the last look (a dialog open, the port not served) holds nothing
+// up: the thread reads as before, and the throttle asks the peer to stop.
+bool PutOffRead(SerialPort& p, uint16_t count) {
+  if (count < kReadAgainBelow) {
+    p.read_put_off_at = 0;
+    return false;
+  }
+  if (p.read_put_off_at != 0 && count >= p.read_put_off_at) return false;
+  p.read_put_off_at = count;
+  return true;
+}
+
+void Sooner(int* timeout, int ms) {
+  if (*timeout < 0 || ms < *timeout) *timeout = ms;
+}
+
 int PollTimeout(SerialPort& p, pollfd* device_poll) {
   SerialDevice& device = *p.device;
   device_poll->fd = -1;
@@ -286,17 +364,21 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   if (p.stopped) return -1;
   short events = 0;
   int timeout = -1;
-  if (p.channel.receive_count < kReceiveRingSize) {
-    events |= POLLIN;
-  } else {
+  uint16_t count = p.channel.receive_count;
+  if (count >= kReceiveRingSize) {
+    p.receive_stalled = true;  // the main loop wakes us once it has taken some
+  } else if (PutOffRead(p, count)) {
     p.receive_stalled = true;
+    timeout = 2;
+  } else {
+    events |= POLLIN;
   }
   if (p.fifo_count > 0) events |= POLLOUT;
   TransmitterState state = p.transmitter_state;
   if (p.channel.transmit_count > 0 && state != TransmitterState::kSentOrIdle) {
     // CTS low: look at the line again soon, as the PC's main loop kicked the
     // transmitter every turn. Busy: the device drains at the line speed.
-    timeout = 1;
+    Sooner(&timeout, 1);
     p.transmit_requested = true;
   }
   if (device.Fd() >= 0) {

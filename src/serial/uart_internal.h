@@ -13,8 +13,14 @@
 
 namespace peliotre {
 
-// The most one read takes from the device.
-inline constexpr size_t kReadChunk = 512;
+// The most one read takes from the device: the whole ring.
+inline constexpr size_t kReadChunk = kReceiveRingSize;
+// While the main loop works through this many received bytes or more, the
+// I/O thread leaves what arrives in the device, so that its next read takes
+// a whole burst; once the main loop has taken the ring below it, the
+// thread is woken to read again, with half a ring left for the main loop
+// to go on with meanwhile.
+inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 
 inline SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
 

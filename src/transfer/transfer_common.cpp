@@ -14,6 +14,7 @@
 #include "transfer/transfer_outcome.h"
 #include "serial/uart.h"
 #include "ui/choice_dialog.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre {
 namespace {
@@ -164,7 +165,7 @@ void ListenToLine(System& system, uint8_t seconds, bool show) {
       continue;
     }
     if (PollSecondCounter(timer, system.platform.clock).expired) break;
-    system.platform.idle.Wait(10);
+    system.platform.idle.Wait(IdleTimeoutMs(system));
   }
   kept[count] = '\0';
   if (show && count > 0) PutString(system.screen, kept);

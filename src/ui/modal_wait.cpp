@@ -17,6 +17,22 @@ bool AnythingTimed(const System& system) {
   return system.options.program_running || system.transfer.Runs();
 }
 
+int IdleTimeoutMs(System& system) {
+  Clock& clock = system.platform.clock;
+  switch (clock.TakeDue()) {
+    case Clock::Due::kNextSecond:
+      // The hundredths are whole: this lands at or just after the change.
+      return 10 * (100 - clock.TimeOfDay().hundredths);
+    case Clock::Due::kNextHundredth:
+      return 10;
+    case Clock::Due::kNothing:
+      break;
+  }
+  // A program or transfer that looked at no timer this turn keeps the
+  // hundredth it always had: what it waits for may come without a wake-up.
+  return AnythingTimed(system) ? 10 : -1;
+}
+
 uint8_t WaitForKeyCode(System& system) {
   while (true) {
     BackgroundStep(system);
@@ -26,7 +42,7 @@ uint8_t WaitForKeyCode(System& system) {
     if (key != 0) return key;
     // Nobody is left to answer: the wait ends as the operator's ESC would.
     if (NoMoreKeys(system)) return key::kEscape;
-    system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
+    system.platform.idle.Wait(IdleTimeoutMs(system));
   }
 }
 

@@ -12,9 +12,15 @@ struct System;
 // the transmitter kick), counted so that tests see every wait keeps it going.
 void BackgroundStep(System& system);
 
-// Whether anything counts time (a program, a transfer), so that a wait wakes
-// every 10 ms instead of sleeping until a key or a byte.
+// Whether anything counts time (a program, a transfer).
 bool AnythingTimed(const System& system);
+
+// How long an idle wait may sleep (-1: until a key or a byte): while a wait
+// counts seconds, until the next change of the seconds value; while one
+// counts hundredths, or a program or transfer runs that looked at no timer,
+// 10 ms; else without limit. Takes what the waits asked of the clock since
+// the last call.
+int IdleTimeoutMs(System& system);
 
 // Waits for the next key code, running the background step while none is
 // typed and sleeping between polls. A termination request ends it as ESC,

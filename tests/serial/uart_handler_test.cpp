@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pty_peer.h"
 #include "serial/serial_ports.h"
@@ -208,6 +209,99 @@ TEST(MutualThrottle, TwoLinesThatHoldEachOtherBothRecover) {
   EXPECT_EQ(received[0], data[1]);
   EXPECT_EQ(received[1], data[0]);
 }
+
+// A stream through the handler: what the peer sends, what we queue, the
+// lines, and what the main loop takes, step by step.
+struct StreamStep {
+  std::string feed;   // from the peer
+  std::string queue;  // for the peer, put in one hand-over
+  bool cts = true;
+  bool busy = false;
+  size_t take = 0;  // received bytes the main loop takes after the rounds
+  int rounds = 3;
+  bool clear_rings = false;  // before the step, as the settings dialog's completion does
+};
+
+struct HandlingCase {
+  const char* name;
+  FlowMode mode;
+  std::vector<StreamStep> steps;
+};
+
+std::string Run(int n, char c) { return std::string(static_cast<size_t>(n), c); }
+
+// Everything a round leaves that the peer, the main loop or the next round
+// sees, after every step: the wire, RTS, the ring, the throttle, the stop.
+std::string HandleStream(const HandlingCase& c, bool byte_at_a_time) {
+  SerialFixture f(c.mode);
+  System& system = f.system();
+  SerialPort& p = system.serial.port[0];
+  p.byte_at_a_time = byte_at_a_time;
+  std::string trace;
+  for (const StreamStep& step : c.steps) {
+    f.line(0).cts = step.cts;
+    f.line(0).busy = step.busy;
+    if (step.clear_rings) ClearRings(system, 0);
+    if (!step.queue.empty()) {
+      PutBytes(system, 0, reinterpret_cast<const uint8_t*>(step.queue.data()),
+               static_cast<uint16_t>(step.queue.size()));
+    }
+    f.line(0).Feed(reinterpret_cast<const uint8_t*>(step.feed.data()), step.feed.size());
+    for (int round = 0; round < step.rounds; ++round) ServicePort(system, 0);
+    std::string taken(step.take, '\0');
+    taken.resize(GetBytes(system, 0, reinterpret_cast<uint8_t*>(taken.data()), step.take));
+    trace += "sent=" + f.Sent(0) + " rts=" + std::to_string(f.line(0).rts) +
+             " count=" + std::to_string(p.channel.receive_count) + " throttled=" +
+             std::to_string(p.channel.receive_throttled) + " stopped=" + std::to_string(p.stopped) +
+             " state=" + std::to_string(static_cast<int>(p.transmitter_state.load())) +
+             " wait=" + std::to_string(p.channel.cts_wait_counter) +
+             " ie=" + std::to_string(static_cast<int>(p.interrupt_enable)) + " took=" + taken + "\n";
+  }
+  return trace + "left=" + f.Received(0);
+}
+
+std::vector<HandlingCase> HandlingCases() {
+  std::vector<HandlingCase> cases = {
+      {"XoffAndXonFromThePeerMidStream",
+       FlowMode::kXonXoff,
+       {{"ab\x13" "cd" + Run(20, 'e') + "\x11" "fg", Run(30, 'q')}, {Run(200, 'h'), Run(10, 'r'), true, false, 50}}},
+      {"ThrottleWithNothingQueued",
+       FlowMode::kXonXoff,
+       {{Run(1100, 'a'), ""}, {"", "", true, false, 700}, {Run(500, 'b'), "", true, false, 900}}},
+      {"ThrottleWhileSendingAndBusy",
+       FlowMode::kXonXoff,
+       {{Run(600, 'a'), Run(100, 'q'), true, true}, {Run(600, 'b'), "", true, false}, {"", "", true, false, 1000}}},
+      {"ThrottleWhileThePeerHoldsUs",
+       FlowMode::kXonXoff,
+       {{"\x13" + Run(1100, 'a'), Run(40, 'q')}, {"\x11", "", true, false, 800}}},
+      {"RtsThrottleWithCtsDown",
+       FlowMode::kRtsCts,
+       {{Run(1100, 'a'), Run(50, 'q'), false}, {Run(100, 'b'), "", true, false, 700}, {"", Run(20, 'r')}}},
+      {"ThrottleOnTheLastByteOfARead",
+       FlowMode::kXonXoff,
+       {{Run(1025, 'a'), "", true, false, 0, 1}, {"b", "", true, false, 600, 1}, {"c", "", true, false, 0, 1}}},
+      {"CtsWaitCountAfterTheRingsAreCleared",
+       FlowMode::kNone,
+       {{"", "a", false, false, 0, 100}, {"", "", false, false, 0, 1, true}, {"xyz", "", true, false, 0, 1}}},
+      {"NoFlowFullRing", FlowMode::kNone, {{Run(3000, 'a'), ""}, {"", Run(5, 'q'), true, false, 1500}, {"", ""}}},
+  };
+  // CTS held down with a byte queued: every received byte is a service, and
+  // the port stops in the middle of a read; the rest of it is lost.
+  HandlingCase stop{"StoppedFlagMidRead", FlowMode::kNone, {{"", "x", false}}};
+  for (int chunk = 0; chunk < 34; ++chunk) stop.steps.push_back({Run(1999, 'a') + "b", "", false, false, 2000, 1});
+  stop.steps.push_back({"", "", true, false});
+  cases.push_back(stop);
+  return cases;
+}
+
+class ChunkedHandling : public ::testing::TestWithParam<HandlingCase> {};
+
+TEST_P(ChunkedHandling, DoesToEveryByteWhatByteAtATimeHandlingDoes) {
+  EXPECT_EQ(HandleStream(GetParam(), false), HandleStream(GetParam(), true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ChunkedHandling, ::testing::ValuesIn(HandlingCases()),
+                         [](const ::testing::TestParamInfo<HandlingCase>& param) { return param.param.name; });
 
 TEST(DeviceGone, SaysSoAndReopensWithSettingsAppliedNothingLost) {
   SerialFixture f;

@@ -27,7 +27,9 @@ TEST(TransmitRing, FullRingLosesTheByteButStillWakesTheTransmitter) {
   EXPECT_EQ(f.Sent(0), queued);
 }
 
-TEST(SendByte, PacingCountFollowsPacingFactor) {
+// The pacing pause is the least spacing between two paced bytes: the
+// second of two bytes sent back to back leaves the pause after the first.
+TEST(SendByte, PacingSpacingFollowsPacingFactor) {
   struct Case {
     uint8_t pacing_factor;
     uint64_t micros;  // the busy loop at 0.1 us an iteration
@@ -36,11 +38,45 @@ TEST(SendByte, PacingCountFollowsPacingFactor) {
     SCOPED_TRACE(c.pacing_factor);
     SerialFixture f;
     f.system().options.pacing_factor = c.pacing_factor;
-    uint64_t before = f.sys.host.clock.TotalMicros();
+    TestClock& clock = f.sys.host.clock;
+    uint64_t before = clock.TotalMicros();
     SendByte(f.system(), 0, 'p');
-    EXPECT_EQ(f.sys.host.clock.TotalMicros() - before, c.micros);
-    EXPECT_EQ(f.Sent(0), "p");
+    EXPECT_EQ(clock.TotalMicros() - before, 0u);  // nothing paced before it
+    SendByte(f.system(), 0, 'q');
+    EXPECT_EQ(clock.TotalMicros() - before, c.micros);
+    EXPECT_EQ(f.Sent(0), "pq");
   }
+}
+
+// A byte that comes some time after the previous paced byte waits only for
+// what is left of the spacing, and at once when the spacing has passed.
+TEST(SendByte, ABytePacedAfterAQuietGoesAtOnce) {
+  struct Case {
+    uint64_t quiet_us;   // between the two sends
+    uint64_t waited_us;  // by the second
+  };
+  for (Case c : {Case{0, 25}, Case{10, 15}, Case{24, 1}, Case{25, 0}, Case{1000, 0}}) {
+    SCOPED_TRACE(c.quiet_us);
+    SerialFixture f;
+    TestClock& clock = f.sys.host.clock;
+    SendByte(f.system(), 0, 'a');
+    clock.Advance(std::chrono::microseconds(c.quiet_us));
+    uint64_t before = clock.TotalMicros();
+    SendByte(f.system(), 0, 'b');
+    EXPECT_EQ(clock.TotalMicros() - before, c.waited_us);
+    EXPECT_EQ(f.Sent(0), "ab");
+  }
+}
+
+// Setting the time of day back does not hold the next byte up.
+TEST(SendByte, ATimeSetBackDoesNotStretchTheSpacing) {
+  SerialFixture f;
+  TestClock& clock = f.sys.host.clock;
+  SendByte(f.system(), 0, 'a');
+  ASSERT_TRUE(clock.SetTime(DosTime{1, 0, 0, 0}));
+  uint64_t before = clock.TotalMicros();
+  SendByte(f.system(), 0, 'b');
+  EXPECT_EQ(clock.TotalMicros() - before, 25u);
 }
 
 TEST(SendByte, RoomWaitWhenTheRingIsNearlyFullThenNoMoreWaiting) {

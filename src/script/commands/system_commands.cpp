@@ -386,6 +386,7 @@ void CollectReply(System& system) {
     return;
   }
   uint8_t now = system.platform.clock.TimeOfDay().hundredths;
+  system.platform.clock.Want(Clock::Due::kNextHundredth);
   if (now != reply.last_reading) {
     reply.accumulated = static_cast<uint16_t>(reply.accumulated + ElapsedHundredths(reply.last_reading, now));
     reply.last_reading = now;

@@ -139,6 +139,64 @@ TEST_F(LineScriptTest, ReceptionEventTakesTheInterruptOfItsPort) {
   }
 }
 
+// A waiting program sleeps until the next change of the seconds it counts,
+// or until a byte or a key comes, and its time-out still fires when it did
+// while the loop woke every 10 ms.
+struct SleepingWaitCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<PeerLine> peer;
+  int most_waits;  // idle sleeps of the whole run (10 ms each, 400 and more, before)
+};
+
+class SleepingWaits : public LineScriptTest, public ::testing::WithParamInterface<SleepingWaitCase> {
+ protected:
+  // The test time the run took, the outcome on COM1 and the idle sleeps.
+  struct Outcome {
+    unsigned ms;
+    std::string sent;
+    int waits;
+  };
+  Outcome RunOnce(bool as_main_loop) {
+    const SleepingWaitCase& c = GetParam();
+    std::vector<std::string> lines = c.lines;
+    for (const char* line : {"SEND \"yes\"", "SEND \".\"", "END \"0\""}) lines.push_back(line);
+    std::string program;
+    for (const std::string& line : lines) program += line + "\r\n";
+    EXPECT_EQ(Load(program), 0) << messages;
+    while (sys.host.keyboard.KeyWaiting()) sys.host.keyboard.ReadKey();
+    // Both runs start as the clock's hundredths turn to 50, so that they
+    // see the seconds change at the same moments.
+    while (sys.host.clock.TimeOfDay().hundredths == 50) sys.host.clock.Advance(std::chrono::microseconds(1000));
+    while (sys.host.clock.TimeOfDay().hundredths != 50) sys.host.clock.Advance(std::chrono::microseconds(1000));
+    idle_as_main_loop = as_main_loop;
+    int waits_before = sys.host.idle.waits;
+    unsigned ms = RunLine(c.peer);
+    return {ms, Sent(0), sys.host.idle.waits - waits_before};
+  }
+};
+
+TEST_P(SleepingWaits, TimeOutFiresAtTheSameMomentWithFewWakeUps) {
+  Outcome before = RunOnce(false);
+  com[0]->output_count = 0;
+  Outcome now = RunOnce(true);
+  EXPECT_EQ(now.sent, before.sent);
+  EXPECT_NEAR(static_cast<double>(now.ms), static_cast<double>(before.ms), 10.0);
+  EXPECT_LE(now.waits, GetParam().most_waits);
+}
+
+const SleepingWaitCase kSleepingWaitCases[] = {
+    {"waitw_on_a_quiet_line", {"WAITW \"#5,OK\""}, {}, 7},
+    // Each byte starts the quiet time of 0.35 s, which counts hundredths.
+    {"waitw_with_text_that_does_not_match", {"WAITW \"#4,OK\""}, {{300, 0, "O"}, {2500, 0, "x"}}, 80},
+    {"waitw_found_after_a_quiet_while", {"WAITW \"#9,OK\""}, {{2300, 0, "OK"}}, 6},
+    {"wait_for_a_quiet_time", {"WAIT \"4\""}, {}, 6},
+    {"timinkey_without_a_key", {"WMEM \"TXT\"", "TIMINKEY \"TXT,3\""}, {}, 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, SleepingWaits, ::testing::ValuesIn(kSleepingWaitCases),
+                         [](const ::testing::TestParamInfo<SleepingWaitCase>& param) { return param.param.name; });
+
 // A turn with a key takes no received byte and runs no silence timer:
 // typing holds the text and its event back until the keys stop.
 TEST_F(LineScriptTest, TypingHoldsBackTheReceivedTextAndItsEvent) {

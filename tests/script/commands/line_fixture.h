@@ -9,6 +9,7 @@
 #include "platform/serial_device.h"
 #include "script/script_fixture.h"
 #include "serial/uart.h"
+#include "ui/modal_wait.h"
 
 namespace peliotre::testing {
 
@@ -56,7 +57,7 @@ class LineScriptTest : public ScriptTest {
       if (MainLoopTurn(system())) {
         sys.host.clock.Advance(std::chrono::microseconds(1000));
       } else {
-        sys.host.idle.Wait(10);
+        sys.host.idle.Wait(idle_as_main_loop ? IdleUntil(peer, fed, elapsed) : 10);
       }
       Service();
       elapsed = static_cast<unsigned>((sys.host.clock.TotalMicros() - start) / 1000);
@@ -64,11 +65,26 @@ class LineScriptTest : public ScriptTest {
     return elapsed;
   }
 
+  // The main loop's own idle sleep, ended early by the peer's next bytes as
+  // the line's wake-up would end it; -1 without a due moment or a byte.
+  int IdleUntil(const std::vector<PeerLine>& peer, const std::vector<bool>& fed, unsigned elapsed) {
+    int timeout = IdleTimeoutMs(system());
+    for (size_t i = 0; i < peer.size(); ++i) {
+      int until_byte = static_cast<int>(peer[i].at_ms) - static_cast<int>(elapsed);
+      if (!fed[i] && (timeout < 0 || until_byte < timeout)) timeout = until_byte < 1 ? 1 : until_byte;
+    }
+    return timeout;
+  }
+
   void Service() {
     for (int port = 0; port < 2; ++port) {
       for (int round = 0; round < 4; ++round) ServicePort(system(), port);
     }
   }
+
+  // Idle turns sleep as long as the main loop's own idle wait would, instead
+  // of 10 ms each.
+  bool idle_as_main_loop = false;
 
   std::string Sent(int port) {
     return std::string(reinterpret_cast<const char*>(com[port]->output), com[port]->output_count);
