@@ -15,6 +15,11 @@ namespace peliotre {
 
 void SerialDevice::SetError(const char* text) { std::snprintf(error_text_, sizeof error_text_, "%s", text); }
 
+void SerialDevice::SetRemark(const char* text) {
+  std::snprintf(remark_, sizeof remark_, "%s", text);
+  remark_pending_ = true;
+}
+
 namespace {
 
 // Bytes in the device's output buffer above which the transmitter counts as

@@ -221,6 +221,9 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
       length = std::snprintf(text, sizeof text, " %s: line is back (%s) ", name, p.device_path);
       attribute = ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4));
       break;
+    case LineNotice::kRemark:
+      length = std::snprintf(text, sizeof text, " %s: %s ", name, p.remark);
+      break;
   }
   // A long device path is cut at the screen's width.
   if (length < 0) return;

@@ -74,7 +74,7 @@ struct SerialChannel {
 };
 
 // What the bottom row says about a port's device.
-enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack };
+enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack, kRemark };
 
 struct SerialPort {
   SerialChannel channel;
@@ -113,6 +113,8 @@ struct SerialPort {
   // recent_taken % size once it is full: what the failure report shows.
   uint8_t recent[256] = {};
   uint32_t recent_taken = 0;
+  char remark[96] = "";       // the device's word on settings it cannot apply
+  uint8_t held_low = 0;       // modem_control bits kept low (--no-dtr, --no-rts)
 
   // The handler's own state (whoever holds the service lock: the I/O thread,
   // or the main loop handing bytes to the device itself).

@@ -226,6 +226,7 @@ void ApplySettings(System& system, int port, const LineSettings& settings) {
     p.channel.flow_mode = static_cast<FlowMode>(FlowModeOf(settings));
     if (p.device->IsOpen()) p.device->Configure(FormatOf(settings));
     WriteModemLines(p, modem_control::kRunning);
+    TakeRemark(p);
   }
   // Divisor latch, divisor high and low, line control, modem control and
   // interrupt enable: six register writes.

@@ -176,6 +176,7 @@ bool TryReopen(SerialPort& p) {
   WriteModemLines(p, p.modem_control);
   p.device_lost = false;
   p.notice = LineNotice::kBack;
+  p.device->TakeRemark();  // said the first time
   return true;
 }
 
@@ -218,6 +219,7 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
     return true;
   }
   for (long i = 0; i < n && !p.stopped; ++i) Interrupt(r, &chunk[i]);
+  TakeRemark(p);
   if (r.stored) p.channel.receive_count += r.stored;
   if (p.transmit_requested.exchange(false) || n == 0) Interrupt(r, nullptr);
   TransmitRun(r);

@@ -22,6 +22,8 @@ inline SerialPort& PortOf(System& system, int port) { return system.serial.port[
 LineFormat FormatOf(const LineSettings& settings);
 // The modem-control register written, and DTR and RTS set on the device.
 void WriteModemLines(SerialPort& p, uint8_t value);
+// A device's remark on settings it cannot apply, for the bottom row.
+void TakeRemark(SerialPort& p);
 
 // The main loop's hand-over to the handler (the interrupt-enable write of
 // the PC): a wake-up of the I/O thread, or the handler at once for a line
