@@ -73,6 +73,12 @@ class SerialDevice {
   // modem_bit values; a device without modem lines reports CTS, DSR and DCD on.
   virtual uint8_t ModemStatus() = 0;
   virtual void SetBreak(bool on) = 0;
+  // The kernel's RS-485 mode, RTS raised before_ms and after_ms around
+  // sending; false with the reason in error_text().
+  virtual bool SetRs485(uint16_t, uint16_t) {
+    SetError("not a local serial port");
+    return false;
+  }
   // Whether a device that went away may come back (a tty path can).
   virtual bool CanReopen() const { return false; }
   const char* error_text() const { return error_text_; }
@@ -111,6 +117,7 @@ class TtyDevice final : public SerialDevice {
   void SetModemLines(bool dtr, bool rts) override;
   uint8_t ModemStatus() override;
   void SetBreak(bool on) override;
+  bool SetRs485(uint16_t before_ms, uint16_t after_ms) override;
   bool CanReopen() const override { return true; }
 
  private:

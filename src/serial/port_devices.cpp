@@ -15,6 +15,7 @@
 
 #include "platform/port_names.h"
 #include "platform/replay_device.h"
+#include "serial/line_spec.h"
 #include "serial/uart.h"
 #include "serial/uart_internal.h"
 
@@ -84,7 +85,7 @@ void RecordPortFailure(System& system, int port, const char* what) {
 
 LineFormat FormatOf(const LineSettings& settings) {
   LineFormat format;
-  format.baud = 115200u / DivisorOf(settings.baud_index);
+  format.baud = settings.high_baud ? settings.high_baud : 115200u / DivisorOf(settings.baud_index);
   format.data_bits = (settings.settings & settings_bit::kDataBits) == settings_bit::kDataBits ? 8 : 7;
   format.parity = !(settings.settings & settings_bit::kParity) ? 0 : (settings.settings & settings_bit::kEvenParity) ? 2 : 1;
   format.stop_bits = (settings.settings & settings_bit::kTwoStopBits) ? 2 : 1;
@@ -95,7 +96,7 @@ LineFormat FormatOf(const LineSettings& settings) {
 void WriteModemLines(SerialPort& p, uint8_t value) {
   p.modem_control = value;
   // Lines held low from the command line stay low, whatever is written.
-  uint8_t lines = static_cast<uint8_t>(value & ~p.held_low);
+  uint8_t lines = static_cast<uint8_t>(value & ~p.start.held_low);
   if (p.device && p.device->IsOpen()) {
     p.device->SetModemLines(lines & modem_control::kDtr, lines & modem_control::kRts);
   }
@@ -118,6 +119,25 @@ void ConfigurePortDevice(System& system, int port, const char* path) {
   p.path_named = p.device_path[0] != '\0';
   p.device.reset();
   p.served_by_caller = false;
+}
+
+void SetPortStartOptions(System& system, int port, const PortStartOptions& options) {
+  PortOf(system, port).start = options;
+}
+
+void ApplyStartLineSpecs(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    const char* error = nullptr;
+    // Checked on the command line already: a failure leaves the stored settings.
+    if (p.start.line_spec[0]) ApplyLineSpec(p.start.line_spec, p.stored, &error);
+    if (p.start.rate[0]) ApplyLineSpec(p.start.rate, p.stored, &error);
+  }
+}
+
+void EnableRs485(SerialPort& p) {
+  if (!p.start.rs485 || p.device->SetRs485(p.start.rs485_before_ms, p.start.rs485_after_ms)) return;
+  std::snprintf(p.remark, sizeof p.remark, "RS-485 mode refused: %.60s", p.device->error_text());
+  p.notice = LineNotice::kRemark;
 }
 
 MemoryDevice& AttachMemoryDevice(System& system, int port) {
@@ -150,6 +170,7 @@ void InstallPort(System& system, int port) {
     return;
   }
   p.present = true;
+  if (opened == SerialDevice::kOpened) EnableRs485(p);
   if (opened == SerialDevice::kNotYet) {
     // A server that does not answer yet is waited for as a line that went away.
     p.device_lost = true;

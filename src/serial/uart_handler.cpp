@@ -177,6 +177,7 @@ bool TryReopen(SerialPort& p) {
   p.device_lost = false;
   p.notice = LineNotice::kBack;
   p.device->TakeRemark();  // said the first time
+  EnableRs485(p);
   return true;
 }
 

@@ -24,6 +24,9 @@ LineFormat FormatOf(const LineSettings& settings);
 void WriteModemLines(SerialPort& p, uint8_t value);
 // A device's remark on settings it cannot apply, for the bottom row.
 void TakeRemark(SerialPort& p);
+// The kernel's RS-485 mode, when the command line asked for it; a device
+// that refuses gets a notice and is used as it is.
+void EnableRs485(SerialPort& p);
 
 // The main loop's hand-over to the handler (the interrupt-enable write of
 // the PC): a wake-up of the I/O thread, or the handler at once for a line
