@@ -100,6 +100,17 @@ bool IsNetworkKind(PortKind kind) {
   return kind == PortKind::kRfc2217 || kind == PortKind::kTcp || kind == PortKind::kUnix;
 }
 
+const char* KindWord(PortKind kind) {
+  switch (kind) {
+    case PortKind::kRfc2217: return "rfc2217";
+    case PortKind::kTcp: return "tcp";
+    case PortKind::kUnix: return "unix";
+    case PortKind::kLoopback: return "loopback";
+    case PortKind::kTty: break;
+  }
+  return "tty";
+}
+
 void ExpandByIdName(const char* name, char* out, size_t size) {
   std::snprintf(out, size, "%s", name);
   if (!name[0] || std::strchr(name, '/') || std::strchr(name, ':') || std::strcmp(name, "none") == 0 ||
@@ -125,14 +136,12 @@ std::unique_ptr<SerialDevice> MakeSerialDevice(const char* name) {
 
 void DescribePort(const char* name, char* text, size_t size) {
   const char* rest = name;
-  switch (KindOfName(name, &rest)) {
-    case PortKind::kRfc2217: std::snprintf(text, size, "rfc2217 %s", rest); return;
-    case PortKind::kTcp: std::snprintf(text, size, "tcp %s", rest); return;
-    case PortKind::kUnix: std::snprintf(text, size, "unix %s", rest); return;
-    case PortKind::kLoopback:
-    case PortKind::kTty: break;
+  PortKind kind = KindOfName(name, &rest);
+  if (IsNetworkKind(kind)) {
+    std::snprintf(text, size, "%s %s", KindWord(kind), rest);
+  } else {
+    std::snprintf(text, size, "%s", name);
   }
-  std::snprintf(text, size, "%s", name);
 }
 
 void ListSerialDevices(std::FILE* out, const char* by_id_folder, const char* class_folder) {

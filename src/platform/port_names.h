@@ -14,6 +14,8 @@ enum class PortKind : uint8_t { kTty, kLoopback, kRfc2217, kTcp, kUnix };
 // The kind, and where the name's own part starts (after the scheme).
 PortKind KindOfName(const char* name, const char** rest = nullptr);
 bool IsNetworkKind(PortKind kind);
+// "rfc2217", "tcp", "unix", "tty" or "loopback".
+const char* KindWord(PortKind kind);
 
 // The device for a name; a bare name that is an entry of /dev/serial/by-id
 // is that entry.

@@ -102,11 +102,19 @@ void WriteModemLines(SerialPort& p, uint8_t value) {
   }
 }
 
-void TakeRemark(SerialPort& p) {
-  if (const char* remark = p.device->TakeRemark()) {
-    std::snprintf(p.remark, sizeof p.remark, "%s", remark);
-    p.notice = LineNotice::kRemark;
+void AddRemark(SerialPort& p, const char* text) {
+  // A remark not shown yet is kept: the row shows both.
+  if (p.notice == LineNotice::kRemark && p.remark[0]) {
+    size_t used = std::strlen(p.remark);
+    std::snprintf(p.remark + used, sizeof p.remark - used, "; %s", text);
+  } else {
+    std::snprintf(p.remark, sizeof p.remark, "%s", text);
   }
+  p.notice = LineNotice::kRemark;
+}
+
+void TakeRemark(SerialPort& p) {
+  if (const char* remark = p.device->TakeRemark()) AddRemark(p, remark);
 }
 
 SerialPorts::~SerialPorts() {
@@ -136,8 +144,9 @@ void ApplyStartLineSpecs(System& system) {
 
 void EnableRs485(SerialPort& p) {
   if (!p.start.rs485 || p.device->SetRs485(p.start.rs485_before_ms, p.start.rs485_after_ms)) return;
-  std::snprintf(p.remark, sizeof p.remark, "RS-485 mode refused: %.60s", p.device->error_text());
-  p.notice = LineNotice::kRemark;
+  char text[96];
+  std::snprintf(text, sizeof text, "RS-485 mode refused: %.60s", p.device->error_text());
+  AddRemark(p, text);
 }
 
 MemoryDevice& AttachMemoryDevice(System& system, int port) {

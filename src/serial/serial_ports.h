@@ -124,7 +124,7 @@ struct SerialPort {
   // recent_taken % size once it is full: what the failure report shows.
   uint8_t recent[256] = {};
   uint32_t recent_taken = 0;
-  char remark[96] = "";       // the device's word on settings it cannot apply
+  char remark[160] = "";      // the device's word on settings it cannot apply
   PortStartOptions start;
 
   // The handler's own state (whoever holds the service lock: the I/O thread,

@@ -228,8 +228,7 @@ void ApplySettings(System& system, int port, const LineSettings& settings) {
     WriteModemLines(p, modem_control::kRunning);
     TakeRemark(p);
     if ((p.start.held_low & modem_control::kRts) && p.channel.flow_mode == FlowMode::kRtsCts) {
-      std::snprintf(p.remark, sizeof p.remark, "RTS is held low (--no-rts): RTS/CTS flow cannot use it");
-      p.notice = LineNotice::kRemark;
+      AddRemark(p, "RTS held low (--no-rts): RTS/CTS flow cannot use it");
     }
   }
   // Divisor latch, divisor high and low, line control, modem control and
