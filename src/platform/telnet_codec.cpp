@@ -47,6 +47,7 @@ void TelnetCodec::Start(uint32_t now_ms) {
   lines_wanted_ = lines_set_;
   notified_state_ = kLinesOn;
   control_answered_ = false;
+  held_count_ = 0;
   asked_at_ms_ = now_ms;
   for (int slot = 0; slot < kSlots; ++slot) ours_[slot] = theirs_[slot] = OptionState::kAsked;
   theirs_[kComPortSlot] = OptionState::kOff;
@@ -125,8 +126,14 @@ void TelnetCodec::SetModemLines(bool dtr, bool rts) {
 }
 
 void TelnetCodec::SetBreak(bool on) {
-  // A break is a moment's thing: one asked before the option is on is gone.
-  if (ComPortOn()) SendControl(on ? kBreakOn : kBreakOff);
+  uint8_t control = on ? kBreakOn : kBreakOff;
+  if (ComPortOn()) {
+    SendControl(control);
+  } else if (ours_[kComPortSlot] == OptionState::kAsked && held_count_ < sizeof held_) {
+    // Asked while the server has not answered yet (a program's first
+    // command): it goes once the option is on.
+    held_[held_count_++] = control;
+  }
 }
 
 void TelnetCodec::SendPortState() {
@@ -174,6 +181,8 @@ void TelnetCodec::OnVerb(uint8_t verb, uint8_t option) {
       mask = 0xF0;  // CTS, DSR, RI and DCD, not their deltas
       QueueSub(kSetModemStateMask, &mask, 1);
       SendPortState();
+      for (size_t k = 0; k < held_count_; ++k) SendControl(held_[k]);
+      held_count_ = 0;
     }
   } else {
     if (state == OptionState::kOn) Queue(kIac, asks_us ? kWont : kDont, option);

@@ -65,7 +65,8 @@ class TelnetCodec {
   // Gives up on options that were asked and never answered.
   void Tick(uint32_t now_ms);
 
-  // Port commands: sent once COM-PORT-OPTION is agreed, and kept till then.
+  // Port commands: sent once COM-PORT-OPTION is agreed, and kept till then
+  // (a break only while the option is still asked: refused, it reaches nothing).
   void SetFormat(const LineFormat& format, bool hardware_flow);
   void SetModemLines(bool dtr, bool rts);
   void SetBreak(bool on);
@@ -117,6 +118,8 @@ class TelnetCodec {
   bool format_set_ = false, format_wanted_ = false;
   bool dtr_ = false, rts_ = false, lines_set_ = false, lines_wanted_ = false;
   int8_t sent_dtr_ = -1, sent_rts_ = -1;  // -1 not sent on this connection
+  uint8_t held_[4]{};  // break controls asked before the server answered
+  size_t held_count_ = 0;
 
   uint8_t output_[kOutputSize]{};
   size_t output_count_ = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # COM1 on a console server: Debian's ser2net with RFC 2217 in front of a
 # socat pty pair. Settings applied by a program reach the far pty (and the
-# COM-PORT commands carry size and parity, which a pty cannot hold);
+# COM-PORT commands carry size and parity, which a pty cannot hold), as do
+# SENDBRK and the line cut's DTR and RTS;
 # examples/LOGIN.PRG holds its dialogue over the network; ser2net killed and
 # started again is a line that went away and came back.
 source "$(dirname "$0")/ser2net_helpers.sh"
@@ -17,7 +18,7 @@ RELAY_PORT=$(free_port)
 socat -x TCP-LISTEN:"$RELAY_PORT",bind=127.0.0.1,reuseaddr TCP:127.0.0.1:"$RFC_PORT" 2> "$WORK/relay.hex" &
 SOCAT_PIDS+=($!)
 for _ in $(seq 100); do listening "$RELAY_PORT" && break; sleep 0.05; done
-printf '%s\r\n' 'RSSET "B19200,C7,PYE,S2"' 'SEND "set#13_"' 'LABEL "IDLE"' 'WAITW "#200,quit"' 'GOTO "IDLE"' 'END "0"' \
+printf '%s\r\n' 'RSSET "B19200,C7,PYE,S2"' 'SENDBRK "A"' 'SEND "set#13_"' 'LABEL "IDLE"' 'WAITW "#200,quit"' 'GOTO "IDLE"' 'END "0"' \
   > "$WORK/SETTINGS.PRG"
 cat "$WORK/net.b" > "$WORK/set.out" &
 set_reader=$!
@@ -40,6 +41,13 @@ hex_wait() {
 }
 hex_wait '<' "ff fa 2c 65 00 00 4b 00 ff f0" || fail "ser2net did not take the baud rate: $(hex '<')"
 hex_wait '<' "ff fa 2c 67 03 ff f0" || fail "ser2net did not take the parity: $(hex '<')"
+hex '>' | grep -q "ff fa 2c 05 05 ff f0 ff fa 2c 05 06 ff f0" || fail "SENDBRK sent no break on and off"
+# The line cut drops DTR and RTS for its 1.1 seconds, then raises them.
+keys 'C-\' E
+wait_screen "line cut" 5 || fail "no line cut question"
+keys 1
+hex_wait '>' "ff fa 2c 05 09 ff f0 ff fa 2c 05 0c ff f0.*ff fa 2c 05 08 ff f0 ff fa 2c 05 0b ff f0" ||
+  fail "the line cut did not drop and raise DTR and RTS: $(hex '>')"
 stop_peliotre
 
 # The login dialogue of examples/LOGIN.PRG, with a host on the far pty.

@@ -80,10 +80,12 @@ TEST_F(TelnetCodecTest, AsksForBinaryBothWaysAndComPort) {
                            Verb(kDo, kSuppressGoAhead), Verb(kWill, kComPort)}));
 }
 
-TEST_F(TelnetCodecTest, SettingsWaitForComPortAndGoOnceItIsAgreed) {
+TEST_F(TelnetCodecTest, SettingsAndBreakWaitForComPortAndGoOnceItIsAgreed) {
   LineFormat format{57600, 7, 2, 2};
   codec.SetFormat(format, false);
   codec.SetModemLines(true, false);
+  codec.SetBreak(true);
+  codec.SetBreak(false);
   EXPECT_TRUE(server.Heard().empty());
   EXPECT_TRUE(server.Say(Agreement()).empty());
   Bytes heard = server.Heard();
@@ -97,6 +99,8 @@ TEST_F(TelnetCodecTest, SettingsWaitForComPortAndGoOnceItIsAgreed) {
   EXPECT_TRUE(Holds(heard, Sub(kSetControl, {kNoFlow})));
   EXPECT_TRUE(Holds(heard, Sub(kSetControl, {kDtrOn})));
   EXPECT_TRUE(Holds(heard, Sub(kSetControl, {kRtsOff})));
+  // The break asked meanwhile follows the settings, on then off.
+  EXPECT_TRUE(Holds(heard, Join({Sub(kSetControl, {kRtsOff}), Sub(kSetControl, {kBreakOn}), Sub(kSetControl, {kBreakOff})})));
   EXPECT_TRUE(codec.ComPortOn());
   EXPECT_EQ(codec.Theirs(kBinary), OptionState::kOn);
 }
