@@ -142,7 +142,16 @@ void StreamConnection::Close() {
 long StreamConnection::Read(uint8_t* buffer, size_t size, char* error, size_t error_size) {
   if (fd_ < 0) return kDeviceGone;
   ssize_t n = recv(fd_, buffer, size, 0);
-  if (n > 0) return n;
+  if (n > 0) {
+    // A peer that waits for our answer (a block's ACK) must not also wait
+    // for the kernel's delayed acknowledgement of what it sent: with Nagle
+    // on its side, that would hold its next write some 40 ms.
+    if (kind_ == Kind::kTcp) {
+      int on = 1;
+      setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+    return n;
+  }
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   Say(error, error_size, n == 0 ? "connection closed" : std::strerror(errno));
   return kDeviceGone;
