@@ -62,7 +62,13 @@ mkdir "$WORK/send"
 head -c $((KIB * 1024)) /dev/urandom > "$WORK/send/data"
 
 # pane_shows TEXT: until the pane holds the text.
-pane_shows() { until tmux -L "$SOCKET" capture-pane -p -t 0 2>/dev/null | grep -qF "$1"; do sleep 0.01; done; }
+pane_shows() {
+  local limit=$(( $(date +%s) + 120 ))
+  until tmux -L "$SOCKET" capture-pane -p -t 0 2>/dev/null | grep -qF "$1"; do
+    [ "$(date +%s)" -gt "$limit" ] && { echo "the pane never showed $1" >&2; exit 1; }
+    sleep 0.01
+  done
+}
 
 # shown COMMAND: seconds from the first byte written at the far end until the
 # stream's end is in an 80x25 pane running COMMAND.
@@ -102,7 +108,11 @@ timed_download() {
   start=$(now)
   (cd "$WORK/send" && exec timeout 120 sb -k data < "$WORK/p.b" > "$WORK/p.b" 2>/dev/null) &
   local sender=$!
-  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt $((KIB * 1024)) ]; do sleep 0.005; done
+  local limit=$(( $(date +%s) + 120 ))
+  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt $((KIB * 1024)) ]; do
+    [ "$(date +%s)" -gt "$limit" ] && { echo "the download to $1 did not end" >&2; exit 1; }
+    sleep 0.005
+  done
   end=$(now)
   for _ in $(seq 300); do kill -0 "$sender" 2>/dev/null || break; sleep 0.01; done
   kill "$sender" 2>/dev/null
