@@ -4,7 +4,8 @@
 # COM-PORT commands carry size and parity, which a pty cannot hold), as do
 # SENDBRK and the line cut's DTR and RTS;
 # examples/LOGIN.PRG holds its dialogue over the network; ser2net killed and
-# started again is a line that went away and came back.
+# started again is a line that went away and came back, and one not yet
+# started at PELIOTRE's start is waited for.
 source "$(dirname "$0")/ser2net_helpers.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.3; }
@@ -77,4 +78,14 @@ printf 'second\r\n' > "$WORK/net.b"
 wait_screen "second" 5 || fail "received bytes not shown after ser2net came back"
 keys -l 'back'
 wait_file "$WORK/net.out" "back" 5 || fail "typed keys did not reach the far pty after ser2net came back"
+stop_peliotre
+
+# A server not there yet at start is waited for in the same way.
+stop_ser2net
+start_peliotre --com1 "rfc2217://127.0.0.1:$RFC_PORT" --com2 none
+wait_screen "COM1: line went away" 5 || fail "a refused connection at start was not a line that went away"
+start_ser2net
+wait_screen "COM1: line is back" 5 || fail "the line did not come once ser2net started"
+printf 'third\r\n' > "$WORK/net.b"
+wait_screen "third" 5 || fail "received bytes not shown once ser2net started"
 echo PASS
