@@ -12,7 +12,7 @@ cleanup() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
   for pid in "${READER_PIDS[@]}" "${SOCAT_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+  rm -rf "$WORK"
 }
 trap cleanup EXIT
 
