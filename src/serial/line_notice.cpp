@@ -159,6 +159,9 @@ void EchoLineNotice(System& system, int port, LineNotice notice) {
     case LineNotice::kBack:
       std::snprintf(text, sizeof text, "%s: line is back (%s)", name, p.device_path);
       break;
+    case LineNotice::kRemark:
+      std::snprintf(text, sizeof text, "%s: %s", name, p.remark);
+      break;
   }
   EchoNoticeOffScreen(system, text);
 }
