@@ -97,7 +97,7 @@ TEST(HelpScreen, ThePanelLeftOpenShowsHowTheTransferEnded) {
   EXPECT_EQ(rows[7].substr(45), "data   : 2048");
   EXPECT_EQ(rows[12].substr(45), " Binary download");
   EXPECT_EQ(rows[13].substr(45), "failed: cancelled by the sender");
-  EXPECT_EQ(rows[15], " 0000000100000000");
+  EXPECT_EQ(rows[15], " 0000000100000000            COM2 = none");
 }
 
 }  // namespace
