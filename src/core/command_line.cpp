@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "serial/line_end_maps.h"
+#include "serial/line_spec.h"
 
 namespace peliotre {
 
@@ -21,6 +23,20 @@ const char* UsageText() {
          "                      'replay-fast:FILE' as fast as it is taken\n"
          "  --com2 DEV          device of COM2 (default $PELIOTRE_COM2, else /dev/ttyS1);\n"
          "                      when only one port is named, the other stays closed\n"
+         "                      DEV may also be a name in /dev/serial/by-id, a console\n"
+         "                      server's port rfc2217://HOST:PORT or tcp://HOST:PORT, or\n"
+         "                      a stream socket unix:PATH\n"
+         "  --line1 SPEC        COM1's settings at start, over the stored ones:\n"
+         "                      RATE[,FRAME[,FLOW]] as 115200,8N1, 9600,7E2,xon or\n"
+         "                      57600,8N1,rtscts; rates up to 4000000; what is left\n"
+         "                      out stays as stored\n"
+         "  --line2 SPEC        the same for COM2\n"
+         "  -b RATE             COM1's rate at start, over --line1's\n"
+         "  --no-dtr, --no-rts  keep DTR or RTS low, at open and whenever settings apply\n"
+         "  --rs485             the kernel's RS-485 mode on local ports; with\n"
+         "                      =BEFORE,AFTER, RTS raised that many milliseconds\n"
+         "                      before and after sending (default 0,0)\n"
+         "  --list              list the serial devices present and exit\n"
          "  --headless          no screen; keys are read from stdin when it is not a terminal\n"
          "  --screen-dump FILE  write the 25 screen rows as UTF-8 text to FILE at exit\n"
          "  --history N         keep N rows that scroll off the terminal window (default\n"
@@ -140,6 +156,15 @@ class Parser {
       line_->version = true;
       return true;
     }
+    if (std::strcmp(word, "--list") == 0) {
+      line_->list = true;
+      return true;
+    }
+    if (std::strcmp(word, "--no-dtr") == 0 || std::strcmp(word, "--no-rts") == 0) {
+      (word[5] == 'd' ? line_->no_dtr : line_->no_rts) = true;
+      return true;
+    }
+    if (std::strcmp(word, "--rs485") == 0 || std::strncmp(word, "--rs485=", 8) == 0) return Rs485(word);
     static const ValueOption kValueOptions[] = {
         {"--com1", [](CommandLine& l) -> std::string& { return l.com_device[0]; }},
         {"--com2", [](CommandLine& l) -> std::string& { return l.com_device[1]; }},
@@ -154,6 +179,9 @@ class Parser {
         {"--tap", [](CommandLine& l) -> std::string& { return l.tap; }},
         {"--send-cmd", [](CommandLine& l) -> std::string& { return l.send_command; }},
         {"--receive-cmd", [](CommandLine& l) -> std::string& { return l.receive_command; }},
+        {"--line1", [](CommandLine& l) -> std::string& { return l.line_spec[0]; }},
+        {"--line2", [](CommandLine& l) -> std::string& { return l.line_spec[1]; }},
+        {"-b", [](CommandLine& l) -> std::string& { return l.com1_rate; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
@@ -166,6 +194,8 @@ class Parser {
       }
       // An empty value is a mistake (an unset variable), never "not given".
       if (value[0] == '\0') return Fail(std::string("option ") + option.name + " needs a value, not an empty word");
+      bool spec = std::strncmp(option.name, "--line", 6) == 0 || std::strcmp(option.name, "-b") == 0;
+      if (spec && !LineSpecFits(option.name, value)) return false;
       option.target(*line_) = value;
       return true;
     }
@@ -219,6 +249,38 @@ class Parser {
       return Fail(std::string("--imap: unknown map word '") + bad + "' (lfcrlf, crlf, igncr, ignlf)");
     if (!line_->omap_text.empty() && !ParseOutputMap(line_->omap_text.c_str(), &line_->output_map, bad))
       return Fail(std::string("--omap: unknown map word '") + bad + "' (crlf or lf, delbs, bsdel)");
+    return true;
+  }
+
+  // A spec is checked here, so that a mistake ends the start with its reason.
+  bool LineSpecFits(const char* name, const char* value) {
+    LineSettings probe;
+    const char* error = "";
+    if (std::strcmp(name, "-b") == 0 && std::strchr(value, ',')) error = "a rate alone, as 115200";
+    if (error[0] || !ApplyLineSpec(value, probe, &error)) {
+      return Fail(std::string("option ") + name + " " + value + ": " + error);
+    }
+    return true;
+  }
+
+  // --rs485 or --rs485=BEFORE,AFTER in milliseconds.
+  bool Rs485(const char* word) {
+    line_->rs485 = true;
+    if (word[7] == '\0') return true;
+    const char* text = word + 8;
+    char* end = nullptr;
+    unsigned long before = std::strtoul(text, &end, 10);
+    bool good = end != text && *end == ',' && before <= 1000;
+    unsigned long after = 0;
+    if (good) {
+      const char* second = end + 1;
+      after = std::strtoul(second, &end, 10);
+      good = end != second && *end == '\0' && after <= 1000;
+    }
+    if (!good || text[0] == '-' || std::strchr(text, '-'))
+      return Fail(std::string("option --rs485 wants BEFORE,AFTER in milliseconds (0..1000), not ") + text);
+    line_->rs485_before_ms = static_cast<uint16_t>(before);
+    line_->rs485_after_ms = static_cast<uint16_t>(after);
     return true;
   }
 

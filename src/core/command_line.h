@@ -11,6 +11,14 @@ namespace peliotre {
 
 struct CommandLine {
   std::string com_device[2];  // empty: from the environment, else the default
+  std::string line_spec[2];   // --line1, --line2; empty: the stored settings
+  std::string com1_rate;      // -b, after --line1
+  bool no_dtr = false;        // DTR and RTS kept low at open and when settings are applied
+  bool no_rts = false;
+  bool rs485 = false;         // the kernel's RS-485 mode, RTS this long before and after sending
+  uint16_t rs485_before_ms = 0;
+  uint16_t rs485_after_ms = 0;
+  bool list = false;          // --list: the serial devices present
   bool headless = false;
   std::string screen_dump;
   // The PROGRAM words joined by blanks and ended by CR, as DOS hands its tail.

@@ -20,6 +20,7 @@
 #include "core/startup.h"
 #include "core/status_line.h"
 #include "core/system.h"
+#include "platform/port_names.h"
 #include "platform/replay_device.h"
 #include "screen/character_map.h"
 #include "screen/renderer.h"
@@ -210,6 +211,17 @@ bool CheckReplayFiles(const CommandLine& line) {
   return true;
 }
 
+PortStartOptions StartOptionsOf(const CommandLine& line, int port) {
+  PortStartOptions options;
+  std::snprintf(options.line_spec, sizeof options.line_spec, "%s", line.line_spec[port].c_str());
+  if (port == 0) std::snprintf(options.rate, sizeof options.rate, "%s", line.com1_rate.c_str());
+  options.held_low = static_cast<uint8_t>((line.no_dtr ? modem_control::kDtr : 0) | (line.no_rts ? modem_control::kRts : 0));
+  options.rs485 = line.rs485;
+  options.rs485_before_ms = line.rs485_before_ms;
+  options.rs485_after_ms = line.rs485_after_ms;
+  return options;
+}
+
 }  // namespace
 
 int RunHostSession(const CommandLine& line) {
@@ -219,6 +231,10 @@ int RunHostSession(const CommandLine& line) {
     if (status != 0) std::fprintf(stderr, "peliotre: %s\n", error.c_str());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return status;
+  }
+  if (line.list) {
+    ListSerialDevices(stdout);
+    return 0;
   }
   if (!CommandTailFits(line.command_tail.c_str())) {
     std::fprintf(stderr, "peliotre: the program name is longer than %d characters\n", kProgramNameSize - 5);
@@ -313,8 +329,10 @@ int RunHostSession(const CommandLine& line) {
     host_keyboard.Start();
     idle.Watch(host_keyboard.WakeFd());
   }
-  for (int port = 0; port < 2; ++port)
+  for (int port = 0; port < 2; ++port) {
     if (!line.com_device[port].empty()) ConfigurePortDevice(*system, port, line.com_device[port].c_str());
+    SetPortStartOptions(*system, port, StartOptionsOf(line, port));
+  }
 
   RunStartup(*system, line.command_tail.c_str(), ApplySettingsTextToBothPorts);
   RunMainLoop(*system);

@@ -80,6 +80,7 @@ void RunStartup(System& system, const char* command_tail, SettingsTextApplier ap
   StartupProgramName(command_tail, program);
   LoadStartupProgram(system, program);
   ReadStartupFiles(system, apply_settings);
+  ApplyStartLineSpecs(system);
   InstallPorts(system);
   LoadWorkingSettings(system, 0);
   BuildStatusString(system.line_work);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/system.h"
+#include "platform/port_names.h"
 #include "serial/line_settings_text.h"
 
 namespace peliotre {
@@ -22,10 +23,15 @@ constexpr Piece kClaimOrder[kPieceCount] = {kTransfer, kProgram, kLog, kTarget, 
 // Room for any piece whole, the longest device path included.
 using PieceText = char[320];
 
-// "COM1 /dev/ttyS0 B9600-C8-S1-PNO-XN"; a long path loses its beginning.
+// "COM1 /dev/ttyS0 B9600-C8-S1-PNO-XN", a network port by its kind ("COM1
+// rfc2217 lab:2001 ..."); the kind stays whole, a long path or address loses
+// its beginning.
 void ComposePort(const System& system, int port, PieceText& text) {
   const SerialPort& p = system.serial.port[port];
   const char* path = p.device_path[0] ? p.device_path : "none";
+  PortKind kind = KindOfName(path, &path);
+  const char* kind_word = IsNetworkKind(kind) ? KindWord(kind) : "";
+  const char* space = kind_word[0] ? " " : "";
   size_t length = std::strlen(path);
   constexpr size_t kPathShown = 24;
   const char* shown = length > kPathShown ? path + length - kPathShown : path;
@@ -33,12 +39,12 @@ void ComposePort(const System& system, int port, PieceText& text) {
   if (std::strcmp(path, "none") == 0) {
     std::snprintf(text, sizeof text, "COM%d none", port + 1);
   } else if (!p.present) {
-    std::snprintf(text, sizeof text, "COM%d %s%s absent", port + 1, mark, shown);
+    std::snprintf(text, sizeof text, "COM%d %s%s%s%s absent", port + 1, kind_word, space, mark, shown);
   } else {
     char settings[21] = "B-----";
     BuildStatusString(p.stored, settings);
     settings[18] = 0;
-    std::snprintf(text, sizeof text, "COM%d %s%s %s", port + 1, mark, shown, settings);
+    std::snprintf(text, sizeof text, "COM%d %s%s%s%s %s", port + 1, kind_word, space, mark, shown, settings);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,9 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/tty_speed.h"
+
 namespace peliotre {
 
 void SerialDevice::SetError(const char* text) { std::snprintf(error_text_, sizeof error_text_, "%s", text); }
+
+void SerialDevice::SetRemark(const char* text) {
+  std::snprintf(remark_, sizeof remark_, "%s", text);
+  remark_pending_ = true;
+}
 
 namespace {
 
@@ -35,7 +43,8 @@ speed_t SpeedOf(uint32_t baud) {
     case 19200: return B19200;
     case 38400: return B38400;
     case 57600: return B57600;
-    default: return B115200;
+    case 115200: return B115200;
+    default: return B0;  // no constant: set by the arbitrary-rate interface
   }
 }
 
@@ -118,6 +127,7 @@ bool TtyDevice::OutputBusy() {
 
 void ApplyLineFormat(termios& mode, const LineFormat& format) {
   speed_t speed = SpeedOf(format.baud);
+  if (speed == B0) speed = B115200;  // until the arbitrary rate replaces it
   cfsetispeed(&mode, speed);
   cfsetospeed(&mode, speed);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
@@ -133,6 +143,11 @@ void TtyDevice::Configure(const LineFormat& format) {
   if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) return;
   ApplyLineFormat(mode, format);
   tcsetattr(fd_, TCSANOW, &mode);
+  if (SpeedOf(format.baud) == B0 && !SetArbitrarySpeed(fd_, format.baud)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%u baud refused: %s", static_cast<unsigned>(format.baud), std::strerror(errno));
+    SetRemark(text);
+  }
 }
 
 void TtyDevice::SetModemLines(bool dtr, bool rts) {
@@ -152,6 +167,16 @@ uint8_t TtyDevice::ModemStatus() {
                               ((lines & TIOCM_DSR) ? modem_bit::kDsr : 0) |
                               ((lines & TIOCM_RI) ? modem_bit::kRi : 0) |
                               ((lines & TIOCM_CD) ? modem_bit::kDcd : 0));
+}
+
+bool TtyDevice::SetRs485(uint16_t before_ms, uint16_t after_ms) {
+  serial_rs485 mode{};
+  mode.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+  mode.delay_rts_before_send = before_ms;
+  mode.delay_rts_after_send = after_ms;
+  if (fd_ >= 0 && ioctl(fd_, TIOCSRS485, &mode) == 0) return true;
+  SetError(fd_ < 0 ? "not open" : std::strerror(errno));
+  return false;
 }
 
 void TtyDevice::SetBreak(bool on) {

@@ -22,6 +22,9 @@ struct LineFormat {
   uint8_t data_bits = 8;  // 7 or 8
   uint8_t parity = 0;     // 0 none, 1 odd, 2 even
   uint8_t stop_bits = 1;  // 1 or 2
+  // RTS/CTS: a device that does it for us is asked to (a network port's
+  // server); on a local line PELIOTRE drives RTS itself.
+  bool hardware_flow = false;
   bool operator==(const LineFormat&) const = default;
 };
 
@@ -40,7 +43,10 @@ inline constexpr uint16_t kLargestBurst = 2048;
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
-  // 0 opened, 1 missing or refused (the reason is in error_text()).
+  // kOpened, kMissing (the reason is in error_text()), or kNotYet: a
+  // network peer that did not answer now and may later, as a line that went
+  // away.
+  static constexpr uint8_t kOpened = 0, kMissing = 1, kNotYet = 2;
   virtual uint8_t Open() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
@@ -67,13 +73,28 @@ class SerialDevice {
   // modem_bit values; a device without modem lines reports CTS, DSR and DCD on.
   virtual uint8_t ModemStatus() = 0;
   virtual void SetBreak(bool on) = 0;
+  // The kernel's RS-485 mode, RTS raised before_ms and after_ms around
+  // sending; false with the reason in error_text().
+  virtual bool SetRs485(uint16_t, uint16_t) {
+    SetError("not a local serial port");
+    return false;
+  }
   // Whether a device that went away may come back (a tty path can).
   virtual bool CanReopen() const { return false; }
   const char* error_text() const { return error_text_; }
+  // A remark for the bottom row, once (settings a device cannot apply); nullptr: none.
+  const char* TakeRemark() {
+    if (!remark_pending_) return nullptr;
+    remark_pending_ = false;
+    return remark_;
+  }
 
  protected:
   void SetError(const char* text);
+  void SetRemark(const char* text);
   char error_text_[96] = "";
+  char remark_[96] = "";
+  bool remark_pending_ = false;
 };
 
 // A tty by path: raw mode, CLOCAL, CREAD, exclusive, close-on-exec.
@@ -96,6 +117,7 @@ class TtyDevice final : public SerialDevice {
   void SetModemLines(bool dtr, bool rts) override;
   uint8_t ModemStatus() override;
   void SetBreak(bool on) override;
+  bool SetRs485(uint16_t before_ms, uint16_t after_ms) override;
   bool CanReopen() const override { return true; }
 
  private:

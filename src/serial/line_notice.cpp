@@ -159,6 +159,9 @@ void EchoLineNotice(System& system, int port, LineNotice notice) {
     case LineNotice::kBack:
       std::snprintf(text, sizeof text, "%s: line is back (%s)", name, p.device_path);
       break;
+    case LineNotice::kRemark:
+      std::snprintf(text, sizeof text, "%s: %s", name, p.remark);
+      break;
   }
   EchoNoticeOffScreen(system, text);
 }
@@ -220,6 +223,9 @@ void ShowLineNotice(System& system, int port, LineNotice notice) {
     case LineNotice::kBack:
       length = std::snprintf(text, sizeof text, " %s: line is back (%s) ", name, p.device_path);
       attribute = ToDisplayAttribute(system.screen, WithColourNumber(logical::kDefault, 4));
+      break;
+    case LineNotice::kRemark:
+      length = std::snprintf(text, sizeof text, " %s: %s ", name, p.remark);
       break;
   }
   // A long device path is cut at the screen's width.

@@ -24,6 +24,9 @@ struct LineSettings {
   uint8_t settings = 0x4C;  // 8 data bits, no parity, 1 stop bit, no X flow
   uint8_t baud_index = 8;   // 9600
   uint8_t hard_flow = 0;    // RTS/CTS
+  // A rate above 115200 from the command line, which the baud index cannot
+  // hold; 0: the index counts. Choosing a rate by index clears it.
+  uint32_t high_baud = 0;
   bool operator==(const LineSettings&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "serial/line_settings_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/text_ops.h"
@@ -31,6 +32,7 @@ const char* ParseBaud(const char* p, LineSettings& line) {
   for (const BaudText& baud : kBaudTexts) {
     if (std::strlen(baud.digits) == length && std::strncmp(baud.digits, start, length) == 0) {
       line.baud_index = baud.index;
+      line.high_baud = 0;
       return p;
     }
   }
@@ -89,7 +91,12 @@ const char* ParseItem(const char* p, LineSettings& line) {
 
 void BuildStatusString(const LineSettings& line, char* s) {
   s[0] = 'B';
-  if (line.baud_index >= 1 && line.baud_index <= 12) {
+  if (line.high_baud != 0) {
+    // As 115200 is shown: the rate's first five digits.
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(line.high_baud));
+    for (int i = 0; i < 5; ++i) s[1 + i] = digits[i] ? digits[i] : '-';
+  } else if (line.baud_index >= 1 && line.baud_index <= 12) {
     const char* name = kBaudTable[line.baud_index].name;
     int i = 0;
     for (; i < 5 && name[i] != 0; ++i) s[1 + i] = name[i];

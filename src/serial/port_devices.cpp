@@ -13,7 +13,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/port_names.h"
 #include "platform/replay_device.h"
+#include "serial/line_spec.h"
 #include "serial/uart.h"
 #include "serial/uart_internal.h"
 
@@ -59,13 +61,14 @@ void CreateDevice(SerialPorts& serial, SerialPort& p, int port) {
   if (!p.device_path[0]) std::snprintf(p.device_path, sizeof p.device_path, "%s", DefaultPath(serial, port));
   if (std::strcmp(p.device_path, "none") == 0) return;
   bool fast = false;
-  if (std::strcmp(p.device_path, "loopback") == 0) {
-    p.device = std::make_unique<LoopbackDevice>();
-  } else if (const char* recording = ReplayPathOf(p.device_path, &fast)) {
+  if (const char* recording = ReplayPathOf(p.device_path, &fast)) {
     p.device = std::make_unique<ReplayDevice>(recording, port, fast);
-  } else {
-    p.device = std::make_unique<TtyDevice>(p.device_path);
+    return;
   }
+  char expanded[sizeof p.device_path];
+  ExpandByIdName(p.device_path, expanded, sizeof expanded);
+  std::memcpy(p.device_path, expanded, sizeof expanded);
+  p.device = MakeSerialDevice(p.device_path);
 }
 
 // A port that the command line named and that could not be opened fails the run.
@@ -82,18 +85,36 @@ void RecordPortFailure(System& system, int port, const char* what) {
 
 LineFormat FormatOf(const LineSettings& settings) {
   LineFormat format;
-  format.baud = 115200u / DivisorOf(settings.baud_index);
+  format.baud = settings.high_baud ? settings.high_baud : 115200u / DivisorOf(settings.baud_index);
   format.data_bits = (settings.settings & settings_bit::kDataBits) == settings_bit::kDataBits ? 8 : 7;
   format.parity = !(settings.settings & settings_bit::kParity) ? 0 : (settings.settings & settings_bit::kEvenParity) ? 2 : 1;
   format.stop_bits = (settings.settings & settings_bit::kTwoStopBits) ? 2 : 1;
+  format.hardware_flow = FlowModeOf(settings) == 2;
   return format;
 }
 
 void WriteModemLines(SerialPort& p, uint8_t value) {
   p.modem_control = value;
+  // Lines held low from the command line stay low, whatever is written.
+  uint8_t lines = static_cast<uint8_t>(value & ~p.start.held_low);
   if (p.device && p.device->IsOpen()) {
-    p.device->SetModemLines(value & modem_control::kDtr, value & modem_control::kRts);
+    p.device->SetModemLines(lines & modem_control::kDtr, lines & modem_control::kRts);
   }
+}
+
+void AddRemark(SerialPort& p, const char* text) {
+  // A remark not shown yet is kept: the row shows both.
+  if (p.notice == LineNotice::kRemark && p.remark[0]) {
+    size_t used = std::strlen(p.remark);
+    std::snprintf(p.remark + used, sizeof p.remark - used, "; %s", text);
+  } else {
+    std::snprintf(p.remark, sizeof p.remark, "%s", text);
+  }
+  p.notice = LineNotice::kRemark;
+}
+
+void TakeRemark(SerialPort& p) {
+  if (const char* remark = p.device->TakeRemark()) AddRemark(p, remark);
 }
 
 SerialPorts::~SerialPorts() {
@@ -106,6 +127,26 @@ void ConfigurePortDevice(System& system, int port, const char* path) {
   p.path_named = p.device_path[0] != '\0';
   p.device.reset();
   p.served_by_caller = false;
+}
+
+void SetPortStartOptions(System& system, int port, const PortStartOptions& options) {
+  PortOf(system, port).start = options;
+}
+
+void ApplyStartLineSpecs(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    const char* error = nullptr;
+    // Checked on the command line already: a failure leaves the stored settings.
+    if (p.start.line_spec[0]) ApplyLineSpec(p.start.line_spec, p.stored, &error);
+    if (p.start.rate[0]) ApplyLineSpec(p.start.rate, p.stored, &error);
+  }
+}
+
+void EnableRs485(SerialPort& p) {
+  if (!p.start.rs485 || p.device->SetRs485(p.start.rs485_before_ms, p.start.rs485_after_ms)) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "RS-485 mode refused: %.60s", p.device->error_text());
+  AddRemark(p, text);
 }
 
 MemoryDevice& AttachMemoryDevice(System& system, int port) {
@@ -131,13 +172,20 @@ void InstallPort(System& system, int port) {
   p.interrupt_enable = InterruptEnable::kNone;
   if (!p.device) return;  // "none": no port, nothing to say
   const char* refusal = p.served_by_caller ? nullptr : RefusalOf(system.serial, port & 1);
-  if (refusal != nullptr || p.device->Open() != 0) {
+  uint8_t opened = refusal ? SerialDevice::kMissing : p.device->Open();
+  if (opened == SerialDevice::kMissing) {
     std::snprintf(p.absent_reason, sizeof p.absent_reason, "%s", refusal ? refusal : p.device->error_text());
     p.notice = LineNotice::kAbsent;
     RecordPortFailure(system, port, "absent");
     return;
   }
   p.present = true;
+  if (opened == SerialDevice::kOpened) EnableRs485(p);
+  if (opened == SerialDevice::kNotYet) {
+    // A server that does not answer yet is waited for as a line that went away.
+    p.device_lost = true;
+    p.notice = LineNotice::kGone;
+  }
   ClearRings(system, port);
   ClearFlowState(system, port);
   AllowTransmit(system, port);

@@ -74,8 +74,19 @@ struct SerialChannel {
   uint8_t transmit_ring[kTransmitRingSize]{};
 };
 
+// What the command line asks of a port: settings over the stored ones at
+// start, modem lines kept low, the kernel's RS-485 mode.
+struct PortStartOptions {
+  char line_spec[64] = "";  // see serial/line_spec.h; empty: none
+  char rate[16] = "";       // a rate alone, applied after line_spec
+  uint8_t held_low = 0;     // modem_control bits kept low
+  bool rs485 = false;
+  uint16_t rs485_before_ms = 0;
+  uint16_t rs485_after_ms = 0;
+};
+
 // What the bottom row says about a port's device.
-enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack };
+enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack, kRemark };
 
 struct SerialPort {
   SerialChannel channel;
@@ -118,6 +129,8 @@ struct SerialPort {
   // recent_taken % size once it is full: what the failure report shows.
   uint8_t recent[256] = {};
   uint32_t recent_taken = 0;
+  char remark[160] = "";      // the device's word on settings it cannot apply
+  PortStartOptions start;
 
   // The handler's own state (whoever holds the service lock: the I/O thread,
   // or the main loop handing bytes to the device itself).

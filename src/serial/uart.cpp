@@ -246,6 +246,10 @@ void ApplySettings(System& system, int port, const LineSettings& settings) {
     p.channel.flow_mode = static_cast<FlowMode>(FlowModeOf(settings));
     if (p.device->IsOpen()) p.device->Configure(FormatOf(settings));
     WriteModemLines(p, modem_control::kRunning);
+    TakeRemark(p);
+    if ((p.start.held_low & modem_control::kRts) && p.channel.flow_mode == FlowMode::kRtsCts) {
+      AddRemark(p, "RTS held low (--no-rts): RTS/CTS flow cannot use it");
+    }
   }
   // Divisor latch, divisor high and low, line control, modem control and
   // interrupt enable: six register writes.

@@ -11,6 +11,7 @@ namespace peliotre {
 
 struct System;
 class MemoryDevice;
+struct PortStartOptions;
 
 inline constexpr uint16_t kNoByte = 0xFFFF;
 
@@ -22,6 +23,10 @@ enum class Caller : uint8_t { kTerminal, kTransfer };
 // "none". Without a call, $PELIOTRE_COM1 / $PELIOTRE_COM2, else /dev/ttyS0
 // and /dev/ttyS1.
 void ConfigurePortDevice(System& system, int port, const char* path);
+// What the command line asks of the port (before InstallPorts).
+void SetPortStartOptions(System& system, int port, const PortStartOptions& options);
+// The command line's settings over the stored ones, once the start-up files are read.
+void ApplyStartLineSpecs(System& system);
 // An in-memory line instead of a device (tests). It has no I/O thread: the
 // caller runs the handler with ServicePort.
 MemoryDevice& AttachMemoryDevice(System& system, int port);

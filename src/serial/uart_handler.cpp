@@ -231,6 +231,8 @@ bool TryReopen(SerialPort& p) {
   WriteModemLines(p, p.modem_control);
   p.device_lost = false;
   p.notice = LineNotice::kBack;
+  p.device->TakeRemark();  // said the first time
+  EnableRs485(p);
   return true;
 }
 
@@ -277,6 +279,7 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   }
   uint16_t taken = static_cast<uint16_t>(n);
   HandleReceived(r, chunk, taken);
+  TakeRemark(p);
   if (r.stored) p.channel.receive_count += r.stored;
   if (p.transmit_requested.exchange(false) || taken == 0) Interrupt(r, nullptr);
   TransmitRun(r);

@@ -28,6 +28,13 @@ inline SerialPort& PortOf(System& system, int port) { return system.serial.port[
 LineFormat FormatOf(const LineSettings& settings);
 // The modem-control register written, and DTR and RTS set on the device.
 void WriteModemLines(SerialPort& p, uint8_t value);
+// A remark for the bottom row; one not shown yet is kept before it.
+void AddRemark(SerialPort& p, const char* text);
+// A device's remark on settings it cannot apply, for the bottom row.
+void TakeRemark(SerialPort& p);
+// The kernel's RS-485 mode, when the command line asked for it; a device
+// that refuses gets a notice and is used as it is.
+void EnableRs485(SerialPort& p);
 
 // The main loop's hand-over to the handler (the interrupt-enable write of
 // the PC): a wake-up of the I/O thread, or the handler at once for a line

@@ -89,7 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"ShowTimestampsNeedsTwoFiles", {"--show-timestamps", "LOG"},
                                  "option --show-timestamps needs the log and the timestamp file"},
                       OptionCase{"OutputMapWordOfInput", {"--omap", "ignlf"},
-                                 "--omap: unknown map word 'ignlf' (crlf or lf, delbs, bsdel)"}),
+                                 "--omap: unknown map word 'ignlf' (crlf or lf, delbs, bsdel)"},
+                      OptionCase{"LineSpec", {"--line1", "9600,7E2,xon", "--line2=57600,8N1,rtscts"}, nullptr},
+                      OptionCase{"BadLineSpec", {"--line2", "9600,8N3"},
+                                 "option --line2 9600,8N3: the frame is not like 8N1 (data bits 7 or 8, parity N, "
+                                 "E or O, stop bits 1 or 2)"},
+                      OptionCase{"RateWithFrame", {"-b", "9600,8N1"}, "option -b 9600,8N1: a rate alone, as 115200"},
+                      OptionCase{"Rs485Delays", {"--rs485=5,10"}, nullptr},
+                      OptionCase{"Rs485Half", {"--rs485=5"},
+                                 "option --rs485 wants BEFORE,AFTER in milliseconds (0..1000), not 5"},
+                      OptionCase{"Rs485Negative", {"--rs485=-1,2"},
+                                 "option --rs485 wants BEFORE,AFTER in milliseconds (0..1000), not -1,2"}),
     [](const ::testing::TestParamInfo<OptionCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(CommandLine, ValuesAndHelpReachTheirFields) {
@@ -103,6 +113,21 @@ TEST(CommandLine, ValuesAndHelpReachTheirFields) {
   EXPECT_EQ(line.history_rows, 10000);
   ASSERT_TRUE(Parse({"--history", "25"}, &line, &error));
   EXPECT_EQ(line.history_rows, 25);
+}
+
+TEST(CommandLine, PortOptionsReachTheirFields) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(Parse({"-b", "230400", "--line1", "9600,7E2", "--no-rts", "--rs485=3,4", "--list"}, &line, &error));
+  EXPECT_EQ(line.line_spec[0], "9600,7E2");
+  EXPECT_EQ(line.com1_rate, "230400");
+  EXPECT_TRUE(line.line_spec[1].empty());
+  EXPECT_FALSE(line.no_dtr);
+  EXPECT_TRUE(line.no_rts);
+  EXPECT_TRUE(line.rs485);
+  EXPECT_EQ(line.rs485_before_ms, 3);
+  EXPECT_EQ(line.rs485_after_ms, 4);
+  EXPECT_TRUE(line.list);
 }
 
 TEST(CommandLine, ProgramBaseNameAsProgramWords) {

@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"IdleWide", 132, [](System&) {},
                    "COM1 /dev/ttyUSB0 absent | COM2 /dev/ttyUSB1 absent | to COM1"},
         StatusCase{"IdleNarrowDropsWholePorts", 80, [](System&) {}, "COM1 /dev/ttyUSB0 absent | to COM1"},
+        StatusCase{"NetworkPortsByTheirKind", 132,
+                   [](System& s) {
+                     Absent(s, 0, "rfc2217://console-server.lab.example:7001");
+                     Absent(s, 1, "unix:/run/vm/console");
+                   },
+                   "COM1 rfc2217 <-server.lab.example:7001 absent | COM2 unix /run/vm/console absent | to COM1"},
         StatusCase{"DownloadWithItsSize", 100,
                    [](System& s) {
                      Download(s, "BIG.BIN", 150016, 300000);

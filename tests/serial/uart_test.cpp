@@ -142,7 +142,7 @@ TEST(ApplySettings, ProgramsTheDeviceFromTheLineSettings) {
       {0x4C, 8, 0, {9600, 8, 0, 1}, FlowMode::kNone},
       {0xF8, 9, 0, {19200, 7, 2, 2}, FlowMode::kNone},   // B19200,C7,PYE,S2
       {0x5D, 3, 1, {300, 8, 1, 1}, FlowMode::kXonXoff},  // odd parity; X flow wins over hard flow
-      {0x4C, 5, 1, {1200, 8, 0, 1}, FlowMode::kRtsCts},
+      {0x4C, 5, 1, {1200, 8, 0, 1, true}, FlowMode::kRtsCts},  // RTS/CTS asked of devices that do it
       {0x4C, 1, 0, {75, 8, 0, 1}, FlowMode::kNone},
       {0x4C, 12, 0, {115200, 8, 0, 1}, FlowMode::kNone},
       {0x4C, 0, 0, {115200, 8, 0, 1}, FlowMode::kNone},

@@ -1,8 +1,11 @@
 // The help screen: function keys, the command interpreter, the port state
 // and StatusWord.
+#include <cstdio>
+
 #include "common/key_codes.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
+#include "platform/port_names.h"
 #include "screen/display.h"
 #include "screen/snapshot.h"
 #include "screen/video.h"
@@ -34,6 +37,20 @@ void ShowStatusWord(System& system) {
   PutString(system.screen, digits);
 }
 
+// Beside the port lines, what each port is: "COM1 = rfc2217 lab:2001".
+void ShowPortKinds(System& system, uint8_t row) {
+  constexpr uint8_t kColumn = 30;
+  constexpr size_t kRoom = 78 - kColumn;
+  for (int port = 0; port < 2; ++port) {
+    const char* path = system.serial.port[port].device_path;
+    char described[sizeof system.serial.port[port].device_path + 8];
+    DescribePort(path[0] ? path : "none", described, sizeof described);
+    char line[kRoom + 1];
+    std::snprintf(line, sizeof line, "%s = %.*s", port == 0 ? "COM1" : "COM2", static_cast<int>(kRoom - 7), described);
+    WriteAt(system, static_cast<uint8_t>(row + port), kColumn, colour_code::kYellow, line);
+  }
+}
+
 // Returns where the status word stands, for its redraw while a transfer runs.
 CursorPosition DrawHelp(System& system) {
   SaveScreen(system.screen);
@@ -53,6 +70,7 @@ CursorPosition DrawHelp(System& system) {
   }
   CursorPosition status_at = GetCursor(system.screen);
   ShowStatusWord(system);
+  ShowPortKinds(system, static_cast<uint8_t>(row));
   if (system.transfer.Runs()) DrawTransferStatus(system);
   return status_at;
 }

@@ -41,6 +41,7 @@ void ChooseBaud(System& system, LineSettings& line) {
     if (answer == key::kEscape) return;
     if (answer >= '1' && answer <= '9') {
       line.baud_index = answer == '1' ? 3 : static_cast<uint8_t>(answer - '0' + 3);
+      line.high_baud = 0;
       return;
     }
     dialog.redraw_only = true;

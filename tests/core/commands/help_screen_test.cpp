@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,14 +39,16 @@ TEST(HelpScreen, ShowsFunctionKeysPortAndStatusWord) {
   peek.system->options.status_word = 0x8101;
   peek.system.host.clock.SetOnAdvance(HelpPeek::OnWait, &peek);
   peek.system->screen.cells.Write(20, 3, Cell{'x', 0x07});
+  std::snprintf(peek.system->serial.port[0].device_path, 64, "rfc2217://lab:2001");
   CommandHelp(*peek.system);
   ASSERT_EQ(peek.rows.size(), 24u);
   EXPECT_EQ(peek.rows[0], " Enter = END");
   EXPECT_EQ(peek.rows[1], " [f 1] = Main menu");
   EXPECT_EQ(peek.rows[10], " [f10] = DOS");
   EXPECT_EQ(peek.rows[12], " C:\\COMMAND.COM");
-  EXPECT_EQ(peek.rows[14], " COM2= main");
-  EXPECT_EQ(peek.rows[15], " 1000000100000001");
+  // Beside the port lines, what each port is.
+  EXPECT_EQ(peek.rows[14], " COM2= main                  COM1 = rfc2217 lab:2001");
+  EXPECT_EQ(peek.rows[15], " 1000000100000001            COM2 = none");
   EXPECT_EQ(peek.system->screen.cells.Read(20, 3).character, 'x');  // put back after Enter
 }
 
@@ -94,7 +97,7 @@ TEST(HelpScreen, ThePanelLeftOpenShowsHowTheTransferEnded) {
   EXPECT_EQ(rows[7].substr(45), "data   : 2048");
   EXPECT_EQ(rows[12].substr(45), " Binary download");
   EXPECT_EQ(rows[13].substr(45), "failed: cancelled by the sender");
-  EXPECT_EQ(rows[15], " 0000000100000000");
+  EXPECT_EQ(rows[15], " 0000000100000000            COM2 = none");
 }
 
 }  // namespace
