@@ -130,9 +130,8 @@ class Parser {
 
  private:
   bool Option(const char* word) {
-    bool taken = false;
-    if (!UnattendedOption(word, &taken)) return false;
-    if (taken) return true;
+    if (std::strcmp(word, "--keep-running") == 0) return line_->keep_running = true;
+    if (std::strcmp(word, "--exit-when-done") == 0) return line_->exit_when_done = true;
     if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
       line_->help = true;
       return true;
@@ -182,6 +181,8 @@ class Parser {
         {"--line1", [](CommandLine& l) -> std::string& { return l.line_spec[0]; }},
         {"--line2", [](CommandLine& l) -> std::string& { return l.line_spec[1]; }},
         {"-b", [](CommandLine& l) -> std::string& { return l.com1_rate; }},
+        {"--exit-status", [](CommandLine& l) -> std::string& { return l.exit_status_memory; }},
+        {"--failure-report", [](CommandLine& l) -> std::string& { return l.failure_report; }},
     };
     const char* equals = std::strchr(word, '=');
     size_t name_length = equals ? static_cast<size_t>(equals - word) : std::strlen(word);
@@ -202,40 +203,14 @@ class Parser {
     return Fail(std::string("unknown option ") + word);
   }
 
-  // --- Unattended runs: --keep-running, --exit-when-done, --exit-status,
-  // --failure-report. *taken: the word was one of them.
-  bool UnattendedOption(const char* word, bool* taken) {
-    *taken = true;
-    if (std::strcmp(word, "--keep-running") == 0) return line_->keep_running = true;
-    if (std::strcmp(word, "--exit-when-done") == 0) return line_->exit_when_done = true;
-    static const ValueOption kUnattended[] = {
-        {"--exit-status", [](CommandLine& l) -> std::string& { return l.exit_status_memory; }},
-        {"--failure-report", [](CommandLine& l) -> std::string& { return l.failure_report; }},
-    };
-    for (const ValueOption& option : kUnattended) {
-      size_t length = std::strlen(option.name);
-      if (std::strncmp(word, option.name, length) != 0 || (word[length] != '\0' && word[length] != '=')) continue;
-      const char* value = word[length] == '=' ? word + length + 1 : nullptr;
-      if (!value) {
-        if (i_ + 1 >= argc_) return Fail(std::string("option ") + option.name + " needs a value");
-        value = argv_[++i_];
-      }
-      if (value[0] == '\0') return Fail(std::string("option ") + option.name + " needs a value, not an empty word");
-      option.target(*line_) = value;
-      return true;
-    }
-    *taken = false;
-    return true;
-  }
-
   bool HistoryRows() {
     const std::string& word = line_->history_text;
     if (word.empty()) return true;
     long rows = 0;
     bool digits = word.size() <= 7;
-    for (char c : word) {
-      digits = digits && c >= '0' && c <= '9';
-      rows = rows * 10 + (c - '0');
+    for (size_t i = 0; digits && i < word.size(); ++i) {
+      digits = word[i] >= '0' && word[i] <= '9';
+      rows = rows * 10 + (word[i] - '0');
     }
     if (!digits || rows > kMaxHistoryRows)
       return Fail("--history " + word + ": give a number of rows from 0 to " + std::to_string(kMaxHistoryRows));

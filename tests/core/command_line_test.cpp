@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--history -5: give a number of rows from 0 to 200000"},
                       OptionCase{"HistoryNotANumber", {"--history", "10k"},
                                  "--history 10k: give a number of rows from 0 to 200000"},
+                      OptionCase{"HistoryFarTooLong", {"--history", "99999999999999999999999"},
+                                 "--history 99999999999999999999999: give a number of rows from 0 to 200000"},
                       OptionCase{"InputMaps", {"--imap", "lfcrlf,igncr", "--omap=crlf,bsdel"}, nullptr},
                       OptionCase{"UnknownInputMapWord", {"--imap", "lfcrlf,crcrlf"},
                                  "--imap: unknown map word 'crcrlf' (lfcrlf, crlf, igncr, ignlf)"},
