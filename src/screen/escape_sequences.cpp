@@ -306,6 +306,15 @@ void EndSequence(Screen& screen) {
 
 void SequenceByte(Screen& screen, uint8_t byte) {
   EscapeParser& parser = screen.parser;
+  // Most bytes of a control sequence are its digits and semicolons, which
+  // are only stored.
+  const int stored = StoredBytes(parser);
+  if (parser.kind == sequence_kind::kControl && byte >= '0' && byte <= ';' && stored >= 0 &&
+      stored < kParameterBytes) {
+    parser.parameter_bytes[stored] = byte;
+    ++parser.sequence_count;
+    return;
+  }
   if (parser.sequence_count == 1) {
     AfterEscape(screen, byte);
     return;
