@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -68,6 +69,41 @@ void BM_DisplayBytePlainText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_DisplayBytePlainText);
+
+// As the terminal runs: the rows that scroll off kept in the history.
+void BM_DisplayBytePlainTextKeepingHistory(benchmark::State& state) {
+  static const std::string stream = PlainStream();
+  peliotre::Screen screen;
+  screen.history.SetCapacity(peliotre::kDefaultHistoryRows);
+  PrepareScreen(screen);
+  for (auto _ : state) Feed(screen, stream, 0, stream.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_DisplayBytePlainTextKeepingHistory);
+
+// Runs of 256 bytes, as the main loop takes them from a port's ring.
+void FeedRuns(benchmark::State& state, const std::string& stream) {
+  peliotre::Screen screen;
+  PrepareScreen(screen);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+  constexpr size_t kRun = 256;
+  for (auto _ : state)
+    for (size_t from = 0; from < stream.size(); from += kRun)
+      peliotre::DisplayBytes(screen, bytes + from, std::min(kRun, stream.size() - from));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+void BM_DisplayBytesMixed(benchmark::State& state) {
+  static const std::string stream = MixedStream();
+  FeedRuns(state, stream);
+}
+BENCHMARK(BM_DisplayBytesMixed);
+
+void BM_DisplayBytesPlainText(benchmark::State& state) {
+  static const std::string stream = PlainStream();
+  FeedRuns(state, stream);
+}
+BENCHMARK(BM_DisplayBytesPlainText);
 
 // A terminal to draw on: the pty's other side is read and thrown away.
 class DrainedPty {

@@ -18,8 +18,9 @@ program's terminal until it is read at the far end of the line, p50 and p90.
 
   bench/display_speed.py PELIOTRE_BINARY [--megabytes 16] [--runs 3] [--keys 300]
 
-Targets: PELIOTRE >= 1.5x picocom's MB/s, <= 60 frames/s, <= 4 writes per
-frame, main-thread CPU per MB <= picocom's, latency p50 <= 1.2x picocom's.
+Targets: PELIOTRE >= 2x picocom's MB/s, <= 60 frames/s, <= 4 writes per
+frame, CPU per MB of all its threads <= 0.8x picocom's, latency p50 <= 1.2x
+picocom's.
 The frame counts come from a second, shorter pass under strace (attached to
 the drawing thread only), so the timed pass runs untraced.
 """
@@ -335,16 +336,16 @@ def main():
                         if r[3]:
                             failures.append("%s: pane rows %s differ from the screen model" % (stream_name, r[3]))
             if "peliotre" in rows:
-                rate, main_cpu, _, frames, writes = rows["peliotre"]
+                rate, main_cpu, all_cpu, frames, writes = rows["peliotre"]
                 for other in names[1:]:
                     o = rows[other]
-                    print("  peliotre / %s: MB/s x%.2f, main CPU per MB x%.2f" % (other, rate / o[0],
-                                                                                 main_cpu / o[1]))
+                    print("  peliotre / %s: MB/s x%.2f, main CPU per MB x%.2f, all CPU per MB x%.2f"
+                          % (other, rate / o[0], main_cpu / o[1], all_cpu / o[2]))
                 if "picocom" in rows:
-                    if rate < 1.5 * rows["picocom"][0]:
-                        failures.append("%s: MB/s below 1.5x picocom" % stream_name)
-                    if main_cpu > rows["picocom"][1]:
-                        failures.append("%s: main-thread CPU per MB above picocom's" % stream_name)
+                    if rate < 2.0 * rows["picocom"][0]:
+                        failures.append("%s: MB/s below 2x picocom" % stream_name)
+                    if all_cpu > 0.8 * rows["picocom"][2]:
+                        failures.append("%s: CPU per MB of all threads above 0.8x picocom's" % stream_name)
                 if frames > 61:
                     failures.append("%s: %.0f frames/s" % (stream_name, frames))
                 if writes > 4:

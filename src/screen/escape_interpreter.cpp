@@ -1,5 +1,7 @@
 #include "screen/display.h"
 
+#include <cstring>
+
 #include "screen/escape_interpreter.h"
 #include "common/text_ops.h"
 #include "screen/screen.h"
@@ -159,6 +161,32 @@ void ClassifyAndDraw(Screen& screen, uint8_t byte) {
   DrawSingleByte(screen, byte);
 }
 
+// The plain characters at the start of bytes that fit on the cursor's row
+// up to the window's right column, written as DisplayByte would write them
+// one by one: the cells, then the cursor once. Returns how many.
+size_t WritePlainRun(Screen& screen, const uint8_t* bytes, size_t count) {
+  CellStore& cells = screen.cells;
+  const int row = cells.cursor_row(), column = cells.cursor_column();
+  const int right = screen.state.window.right;
+  // From beyond the right column each character owes the wrap at once.
+  if (column > right) return 0;
+  const size_t room = static_cast<size_t>(right - column + 1);
+  const size_t limit = count < room ? count : room;
+  const DisplayAttribute attribute = screen.state.current_attribute;
+  size_t n = 0;
+  for (; n < limit && IsPlainCharacter(bytes[n]); ++n) cells.Write(row, column + static_cast<int>(n), Cell{bytes[n], attribute});
+  if (n == 0) return 0;
+  const int last = column + static_cast<int>(n) - 1;
+  if (last < right) {
+    cells.SetCursor(row, last + 1);
+  } else {
+    // The last one filled the right column: the cursor waits there to wrap.
+    cells.SetCursor(row, right);
+    screen.state.pending_wrap = 1;
+  }
+  return n;
+}
+
 }  // namespace
 
 void LineFeed(Screen& screen) {
@@ -192,7 +220,7 @@ void ReverseIndex(Screen& screen) {
   }
 }
 
-void DisplayByte(Screen& screen, uint8_t byte) {
+void InterpretByte(Screen& screen, uint8_t byte) {
   EscapeParser& parser = screen.parser;
   if (parser.sequence_count != 0) {
     SequenceByte(screen, byte);
@@ -212,8 +240,20 @@ void DisplayByte(Screen& screen, uint8_t byte) {
   ClassifyAndDraw(screen, byte);
 }
 
+void DisplayBytes(Screen& screen, const uint8_t* bytes, size_t count) {
+  size_t i = 0;
+  while (i < count) {
+    size_t written = NothingPending(screen) ? WritePlainRun(screen, bytes + i, count - i) : 0;
+    if (written > 0) {
+      i += written;
+      continue;
+    }
+    InterpretByte(screen, bytes[i++]);
+  }
+}
+
 void PutString(Screen& screen, const char* text) {
-  for (; *text; ++text) DisplayByte(screen, static_cast<uint8_t>(*text));
+  DisplayBytes(screen, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
 }  // namespace peliotre

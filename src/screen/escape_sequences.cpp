@@ -11,11 +11,18 @@ namespace {
 
 constexpr uint8_t kFirstParameterByte = 0x30;  // "0"
 constexpr uint8_t kLastParameterByte = 0x75;   // "u"
-// Finals that end the reading of numeric parameters.
-constexpr const char kNumericFinals[] = "mHfABCDML";
-constexpr const char kControlFinals[] = "HfABCDJKLMsuhlm";
+// A set of bytes as a table, so that a lookup is one load.
+struct ByteSet {
+  bool has[256] = {};
+  constexpr explicit ByteSet(const char* members) {
+    for (; *members; ++members) has[static_cast<uint8_t>(*members)] = true;
+  }
+  constexpr bool operator()(uint8_t byte) const { return has[byte]; }
+};
 
-bool IsOneOf(uint8_t byte, const char* set) { return byte != 0 && std::strchr(set, byte) != nullptr; }
+// Finals that end the reading of numeric parameters.
+constexpr ByteSet IsNumericFinal("mHfABCDML");
+constexpr ByteSet IsControlFinal("HfABCDJKLMsuhlm");
 
 int StoredBytes(const EscapeParser& parser) { return parser.sequence_count - 2; }
 
@@ -50,7 +57,7 @@ bool ReadNumericParameters(EscapeParser& parser) {
       ++index;
       value = 0;
       parser.digit_count = 0;
-    } else if (IsOneOf(byte, kNumericFinals)) {
+    } else if (IsNumericFinal(byte)) {
       parser.value_index = static_cast<uint8_t>(index < kParameterValues ? index : kParameterValues - 1);
       return true;
     } else {
@@ -281,7 +288,7 @@ void ControlSequenceByte(Screen& screen, uint8_t byte) {
     EndSequence(screen);
     return;
   }
-  if (IsOneOf(byte, kControlFinals)) {
+  if (IsControlFinal(byte)) {
     ExecuteControlSequence(screen);
     EndSequence(screen);
   }
@@ -299,6 +306,15 @@ void EndSequence(Screen& screen) {
 
 void SequenceByte(Screen& screen, uint8_t byte) {
   EscapeParser& parser = screen.parser;
+  // Most bytes of a control sequence are its digits and semicolons, which
+  // are only stored.
+  const int stored = StoredBytes(parser);
+  if (parser.kind == sequence_kind::kControl && byte >= '0' && byte <= ';' && stored >= 0 &&
+      stored < kParameterBytes) {
+    parser.parameter_bytes[stored] = byte;
+    ++parser.sequence_count;
+    return;
+  }
   if (parser.sequence_count == 1) {
     AfterEscape(screen, byte);
     return;

@@ -20,6 +20,11 @@ void Show(System& system, uint8_t byte) {
     HexRowByte(system.screen, byte);
     return;
   }
+  // Without a map only a CR can show as more than itself.
+  if (system.options.input_map == 0 && byte != '\r') {
+    DisplayByte(system.screen, byte);
+    return;
+  }
   uint8_t shown[2];
   int count = MapShownByte(system.options.input_map, byte, shown);
   for (int i = 0; i < count; ++i) DisplayByte(system.screen, shown[i]);
