@@ -441,6 +441,19 @@ bool Lendable(SerialPort& p) {
 
 }  // namespace
 
+namespace {
+
+// After a round the main thread ran: whether the thread, asleep on what it
+// chose to wait for before, must choose again: the device went away (it
+// tries to open it again), bytes wait for the device to take them, or the
+// transmitter wants to come back at once or waits for CTS.
+bool ThreadMustLookAgain(const SerialPort& p) {
+  return p.device_lost || p.fifo_count > 0 || p.channel.transmit_count > 0 ||
+         p.interrupt_enable != InterruptEnable::kReceive;
+}
+
+}  // namespace
+
 void LendPortsToIdleWait(System& system) {
   for (SerialPort& p : system.serial.port) {
     if (!Lendable(p)) continue;
@@ -461,6 +474,7 @@ void ReadLentPorts(System& system) {
     std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
     if (!lock.owns_lock() || p.masked || p.device->Fd() != p.lent_fd) continue;
     ServiceRoundLocked(p, (events & (POLLHUP | POLLERR)) != 0);
+    if (ThreadMustLookAgain(p)) Signal(p.wake_fd);
   }
 }
 

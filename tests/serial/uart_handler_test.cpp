@@ -451,6 +451,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, LentPort,
                            return std::string(param_info.param.name);
                          });
 
+// A line that goes away while the main loop's sleep watches it: the round
+// the main thread runs finds it gone, and the thread opens it again once the
+// peer is back behind the same link.
+TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  std::string link = host.directory.File("com1");
+  auto peer = std::make_unique<PtyPeer>();
+  ASSERT_GE(peer->master, 0);
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ConfigurePortDevice(system, 0, link.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialPort& p = system.serial.port[0];
+  ASSERT_TRUE(WaitFor([&] {
+    LendPortsToIdleWait(system);
+    return p.input_lent.load();
+  }));
+  peer.reset();
+  std::filesystem::remove(link);
+  idle.Wait(2000);
+  ReadLentPorts(system);
+  ReturnLentPorts(system);
+  ASSERT_TRUE(WaitFor([&] { return p.device_lost.load(); }));
+
+  peer = std::make_unique<PtyPeer>();
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ASSERT_TRUE(WaitFor([&] { return !p.device_lost; }));
+  peer->Write("back");
+  ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 4; }));
+  UninstallPorts(system);
+}
+
 TEST(PortThread, LoopbackSendsBackWhatIsSent) {
   TestSystem sys;
   System& system = *sys;
