@@ -429,19 +429,17 @@ void IoThread(SerialPort* port) {
 
 namespace {
 
-// A port whose device the main loop's sleep can watch: one with a
-// descriptor and a thread, and nothing taken up (an empty ring, so that the
-// round read by the main thread is the next read in any case).
-bool Lendable(SerialPort& p) {
+// The descriptor of a port whose device the main loop's sleep can watch, or
+// -1: a device with a descriptor and a thread, and nothing taken up (an
+// empty ring, so that the round read by the main thread is the next read in
+// any case).
+int LendableFd(SerialPort& p) {
   std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
-  if (!lock.owns_lock()) return false;
-  return p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
-         p.device->IsOpen() && p.device->Fd() >= 0 && p.channel.receive_count == 0;
+  if (!lock.owns_lock()) return -1;
+  bool lendable = p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
+                  p.device->IsOpen() && p.channel.receive_count == 0;
+  return lendable ? p.device->Fd() : -1;
 }
-
-}  // namespace
-
-namespace {
 
 // After a round the main thread ran: whether the thread, asleep on what it
 // chose to wait for before, must choose again: the device went away (it
@@ -456,8 +454,8 @@ bool ThreadMustLookAgain(const SerialPort& p) {
 
 void LendPortsToIdleWait(System& system) {
   for (SerialPort& p : system.serial.port) {
-    if (!Lendable(p)) continue;
-    p.lent_fd = p.device->Fd();
+    p.lent_fd = LendableFd(p);
+    if (p.lent_fd < 0) continue;
     p.input_lent = true;
     system.platform.idle.WatchInput(p.lent_fd);
   }
