@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Send/wait round trips per second of a SEND + WAITW loop against a
-# responder on a pty pair, beside an expect script doing the same and the
-# pty floor (a C client), all in the same run; then bytes per second through
-# the received text of a program whose WAITW waits on a line streaming at
-# full pty speed, beside a C reader of the same stream.
+# Send/wait round trips per second of a SEND "AT" + WAITW "OK" loop against
+# a responder, beside an expect script doing the same and the C floors, all
+# in the same run: on a pty pair (socat, no line speed), then on a 115200
+# line (bench/transfer_link.py: 11520 bytes a second each way, 16-byte
+# bursts); then bytes per second through the received text of a program
+# whose WAITW waits on a line streaming at full pty speed, beside a C reader
+# of the same stream.
 #
 #   bench/bench_send_wait.sh PELIOTRE_BINARY [ROUND_TRIPS] [MEGABYTES]
+#
+# Targets, default pacing: >= 1.2x expect's round trips on the pty pair,
+# >= 1.0x on the 115200 line.
 set -u
 PELIOTRE=$(realpath "$1")
 COUNT=${2:-20000}
@@ -24,13 +29,21 @@ pair() {
   for _ in $(seq 100); do [ -e "$WORK/a" ] && [ -e "$WORK/b" ] && return 0; sleep 0.05; done
   echo "socat did not start"; exit 1
 }
+# The same through a link limited to 115200 bits a second.
+paced_pair() {
+  rm -f "$WORK/a" "$WORK/b"
+  python3 "$HERE/transfer_link.py" "$WORK/a" "$WORK/b" "$WORK/link-stats" 115200 &
+  SOCAT=$!
+  for _ in $(seq 100); do [ -e "$WORK/a" ] && [ -e "$WORK/b" ] && return 0; sleep 0.05; done
+  echo "the paced link did not start"; exit 1
+}
 unpair() { kill "$SOCAT" 2>/dev/null; wait "$SOCAT" 2>/dev/null; }
 peliotre() {  # peliotre PROGRAM: runs PROGRAM.PRG on COM1 = $WORK/a in a tmux pane
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
     "cd '$WORK' && exec '$PELIOTRE' --com1 '$WORK/a' --com2 none $1"
 }
 
-printf '%s\r\n' 'LABEL "LOOP"' 'INRST' 'SEND "ping#13_"' 'WAITW "#5,pong"' 'GOTO "LOOP"' 'END "0"' > "$WORK/PING.PRG"
+printf '%s\r\n' 'LABEL "LOOP"' 'INRST' 'SEND "AT#13_"' 'WAITW "#5,OK"' 'GOTO "LOOP"' 'END "0"' > "$WORK/PING.PRG"
 printf '%s\r\n' 'WAITW "#200,END-OF-STREAM"' 'SEND "got#13_"' 'END "0"' > "$WORK/STREAM.PRG"
 cat > "$WORK/ping.exp" <<'EXP'
 log_user 0
@@ -39,18 +52,20 @@ fconfigure $line -translation binary -buffering none
 spawn -open $line
 set timeout 5
 for {set i 0} {$i < [lindex $argv 1]} {incr i} {
-  send "ping\r"
+  send "AT\r"
   expect {
-    "pong" {}
+    "OK" {}
     timeout { exit 1 }
   }
 }
 EXP
 
-# round_trips NAME CLIENT...: the responder's count while CLIENT talks on a.
+# round_trips NAME CLIENT...: the responder's count while CLIENT talks on a;
+# LINK (pair or paced_pair) makes the line.
+LINK=pair
 round_trips() {
   local name=$1; shift
-  pair
+  $LINK
   "$WORK/peer" respond "$WORK/b" "$COUNT" > "$WORK/rate" &
   local responder=$!
   # A client that writes before the responder has set up its end may find
@@ -65,16 +80,23 @@ round_trips() {
 }
 with_peliotre() { rm -f "$WORK/HPRI"; [ -n "$1" ] && printf '%b' "$1" > "$WORK/HPRI"; peliotre PING; }
 
-echo "send/wait: $COUNT round trips of ping/pong after 100 of warm-up"
+echo "send/wait: $COUNT round trips of AT/OK after 100 of warm-up, pty pair"
 round_trips "pty floor (C client)" "$WORK/peer" ask "$WORK/a" $((COUNT + 100))
 # What the pacing of each sent byte leaves: the same client writing the
-# bytes of "ping\r" one at a time, 25 us apart (PacingFactor 15).
+# bytes of "AT\r" one at a time, 25 us apart (PacingFactor 15).
 round_trips "paced floor (C, 25 us)" "$WORK/peer" ask "$WORK/a" $((COUNT + 100)) 25
 round_trips "expect" expect "$WORK/ping.exp" "$WORK/a" $((COUNT + 100))
 round_trips "peliotre" with_peliotre ""
 # PacingFactor 14 (HPRI item H, value byte 0Eh): the least pause per sent
 # byte that HPRI can set, 12.5 us instead of 25 us.
 round_trips "peliotre, pacing 14" with_peliotre '*H\r\n\x0e\r\n'
+
+echo "send/wait: $COUNT round trips of AT/OK after 100 of warm-up, 115200 line"
+LINK=paced_pair
+round_trips "115200: C client" "$WORK/peer" ask "$WORK/a" $((COUNT + 100))
+round_trips "115200: expect" expect "$WORK/ping.exp" "$WORK/a" $((COUNT + 100))
+round_trips "115200: peliotre" with_peliotre ""
+LINK=pair
 
 # stream NAME READER...: bytes/s from the first byte to the reader's "got".
 stream() {
@@ -105,6 +127,10 @@ paced = results["paced floor (C, 25 us)"]
 for name in ("expect", "peliotre", "peliotre, pacing 14"):
     print(f"{name:28s} {results[name] / floor:6.2f} of the pty floor, {results[name] / results['expect']:6.2f} of expect,"
           f" {results[name] / paced:6.2f} of the paced floor")
+line_floor = results["115200: C client"]
+for name in ("115200: expect", "115200: peliotre"):
+    print(f"{name:28s} {results[name] / line_floor:6.2f} of the C client, {results[name] / results['115200: expect']:6.2f}"
+          " of expect")
 stream_floor = results["pty floor (C reader)"]
 for name in ("peliotre, shown", "peliotre, INRSOFF"):
     print(f"{name:28s} {results[name] / stream_floor:6.2f} of the pty floor")

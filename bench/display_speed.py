@@ -13,14 +13,17 @@ pane. For each program and stream (plain text, escape-heavy text) it prints
   writes/frame  write() calls to the terminal per frame
 
 and checks that the pane ends exactly as PELIOTRE's own screen model
-(--screen-dump). Then the key-to-line latency: a key written into the
-program's terminal until it is read at the far end of the line, p50 and p90.
+(--screen-dump). Then the latencies, p50, p90 and p99: key to line (a key
+written into the program's terminal until it is read at the far end of the
+line) and line to screen (a byte written at the far end until the program's
+terminal gets it).
 
   bench/display_speed.py PELIOTRE_BINARY [--megabytes 16] [--runs 3] [--keys 300]
+                          [--latency-rounds 3] [--latency-only]
 
 Targets: PELIOTRE >= 2x picocom's MB/s, <= 60 frames/s, <= 4 writes per
-frame, CPU per MB of all its threads <= 0.8x picocom's, latency p50 <= 1.2x
-picocom's.
+frame, CPU per MB of all its threads <= 0.8x picocom's; each latency's p50
+<= picocom's and p99 <= 1.5x picocom's.
 The frame counts come from a second, shorter pass under strace (attached to
 the drawing thread only), so the timed pass runs untraced.
 """
@@ -244,8 +247,27 @@ def frame_pass(work, peliotre, name, stream):
     return (len(starts) - 1) / (starts[-1] - starts[0]), len(stamps) / len(starts)
 
 
+def percentiles(samples):
+    """p50, p90, p99 of the samples (ms) and their number, or None when there are none."""
+    if not samples:
+        return None
+    samples = sorted(samples)
+    at = lambda share: samples[min(len(samples) - 1, int(len(samples) * share))]
+    return at(0.5), at(0.9), at(0.99), len(samples)
+
+
+# What the line-to-screen pass sends: characters no status line is made of,
+# a different one each time so that the cell changes.
+SCREEN_MARKS = b"{}|~^`"
+
+
 def latency(work, peliotre, name, keys):
-    """Key written into the program's terminal until it arrives at the far end."""
+    """Both ways through the program, each as percentiles (or None):
+    key to line: a key written into the program's terminal until it arrives
+    at the far end; line to screen: a byte written at the far end until the
+    program's terminal gets it. The bytes come 30 ms apart, longer than a
+    frame of a renderer that draws at most 60 frames a second, so that each
+    one is an isolated event."""
     line = Line(work)
     command = dict(commands(peliotre, line.a, os.path.join(work, "dump-keys.txt")))[name]
     master, slave = pty.openpty()
@@ -256,20 +278,27 @@ def latency(work, peliotre, name, keys):
                              preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
     os.close(slave)
     running = True
+    awaited = {"mark": None, "seen": None}
+    seen = threading.Event()
 
     def drain():
         while running:
             ready, _, _ = select.select([master], [], [], 0.1)
             if ready:
                 try:
-                    os.read(master, 65536)
+                    chunk = os.read(master, 65536)
                 except OSError:
                     return
+                mark = awaited["mark"]
+                if mark is not None and mark in chunk:
+                    awaited["seen"] = time.perf_counter()
+                    awaited["mark"] = None
+                    seen.set()
 
     reader = threading.Thread(target=drain, daemon=True)
     reader.start()
     peer = os.open(line.b, os.O_RDWR | os.O_NOCTTY)
-    samples = []
+    to_line, to_screen = [], []
     try:
         time.sleep(2.0)
         while select.select([peer], [], [], 0.2)[0]:
@@ -280,8 +309,19 @@ def latency(work, peliotre, name, keys):
             if not select.select([peer], [], [], 1.0)[0]:
                 continue
             os.read(peer, 64)
-            samples.append((time.perf_counter() - start) * 1000)
-            time.sleep(0.01)
+            to_line.append((time.perf_counter() - start) * 1000)
+            time.sleep(0.03)
+        time.sleep(0.5)
+        for i in range(keys):
+            mark = SCREEN_MARKS[i % len(SCREEN_MARKS):][:1]
+            seen.clear()
+            awaited["mark"] = mark
+            start = time.perf_counter()
+            os.write(peer, mark)
+            if seen.wait(1.0):
+                to_screen.append((awaited["seen"] - start) * 1000)
+            awaited["mark"] = None
+            time.sleep(0.03)
     finally:
         running = False
         os.close(peer)
@@ -294,10 +334,40 @@ def latency(work, peliotre, name, keys):
         reader.join()
         os.close(master)
         line.close()
-    if not samples:
-        return None
-    samples.sort()
-    return samples[len(samples) // 2], samples[int(len(samples) * 0.9)], len(samples)
+    return to_line, to_screen
+
+
+def report_latency(work, peliotre, names, keys, rounds, failures):
+    """The programs take turns over several rounds, so that a change in the
+    shared machine's load falls on all of them alike."""
+    print("latency (ms), %d rounds     p50      p90      p99  samples" % rounds)
+    samples = {name: ([], []) for name in names}
+    for turn in range(rounds):
+        for name in names[turn % len(names):] + names[:turn % len(names)]:
+            to_line, to_screen = latency(work, peliotre, name, max(1, keys // rounds))
+            samples[name][0].extend(to_line)
+            samples[name][1].extend(to_screen)
+    found = {name: (percentiles(ways[0]), percentiles(ways[1])) for name, ways in samples.items()}
+    for way, index in (("key to line", 0), ("line to screen", 1)):
+        for name in names:
+            result = found[name][index]
+            if result is None:
+                print("%-14s %-9s nothing arrived" % (way, name))
+                continue
+            print("%-14s %-9s %8.3f %8.3f %8.3f %6d" % ((way, name) + result))
+        mine = found["peliotre"][index] if "peliotre" in found else None
+        for other in names[1:]:
+            theirs = found[other][index]
+            if mine is None or theirs is None:
+                continue
+            print("  %s, peliotre / %s: p50 x%.2f, p90 x%.2f, p99 x%.2f" %
+                  (way, other, mine[0] / theirs[0], mine[1] / theirs[1], mine[2] / theirs[2]))
+        theirs = found.get("picocom", (None, None))[index]
+        if mine is not None and theirs is not None:
+            if mine[0] > theirs[0]:
+                failures.append("%s p50 above picocom's" % way)
+            if mine[2] > 1.5 * theirs[2]:
+                failures.append("%s p99 above 1.5x picocom's" % way)
 
 
 def main():
@@ -307,18 +377,23 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--keys", type=int, default=300)
     parser.add_argument("--trace-megabytes", type=float, default=2)
+    parser.add_argument("--latency-rounds", type=int, default=3)
+    parser.add_argument("--latency-only", action="store_true", help="skip the streams, measure the latencies only")
     args = parser.parse_args()
     peliotre = os.path.realpath(args.peliotre)
     work = tempfile.mkdtemp(prefix="peliotre-display-")
     failures = []
     try:
-        streams = make_streams(work, args.megabytes)
-        trace_dir = os.path.join(work, "short")
-        os.mkdir(trace_dir)
-        short = dict(make_streams(trace_dir, args.trace_megabytes))
+        streams, short = [], {}
+        if not args.latency_only:
+            streams = make_streams(work, args.megabytes)
+            trace_dir = os.path.join(work, "short")
+            os.mkdir(trace_dir)
+            short = dict(make_streams(trace_dir, args.trace_megabytes))
         names = [name for name, _ in commands(peliotre, "", "")]
-        print("stream: %.0f MiB, medians of %d runs, 80x25 tmux pane" % (args.megabytes, args.runs))
-        print("%-13s %-9s %8s %12s %12s %9s %13s" % ("stream", "program", "MB/s", "main CPU s/MB",
+        if not args.latency_only:
+            print("stream: %.0f MiB, medians of %d runs, 80x25 tmux pane" % (args.megabytes, args.runs))
+            print("%-13s %-9s %8s %12s %12s %9s %13s" % ("stream", "program", "MB/s", "main CPU s/MB",
                                                      "all CPU s/MB", "frames/s", "writes/frame"))
         for stream_name, stream in streams:
             rows = {}
@@ -350,21 +425,7 @@ def main():
                     failures.append("%s: %.0f frames/s" % (stream_name, frames))
                 if writes > 4:
                     failures.append("%s: %.2f writes per frame" % (stream_name, writes))
-        print("key to line (ms)   p50     p90   keys")
-        p50 = {}
-        for name in names:
-            result = latency(work, peliotre, name, args.keys)
-            if result is None:
-                print("%-12s no key arrived" % name)
-                continue
-            p50[name] = result[0]
-            print("%-12s %8.3f %8.3f %5d" % (name, result[0], result[1], result[2]))
-        if "peliotre" in p50:
-            for other in names[1:]:
-                if other in p50:
-                    print("  peliotre / %s: p50 x%.2f" % (other, p50["peliotre"] / p50[other]))
-            if "picocom" in p50 and p50["peliotre"] > 1.2 * p50["picocom"]:
-                failures.append("key-to-line p50 above 1.2x picocom's")
+        report_latency(work, peliotre, names, args.keys, args.latency_rounds, failures)
         pane_checks = "the pane equals the screen model at the end of every run"
         print(pane_checks if not any("differ" in f for f in failures) else "")
     finally:

@@ -1,11 +1,11 @@
 /* The far end of the send/wait benchmark, and the pty floor it is measured
  * against.
  *
- *   send_wait_peer respond DEVICE COUNT   answers "ping\r" with "pong\r\n";
+ *   send_wait_peer respond DEVICE COUNT   answers "AT\r" with "OK\r\n";
  *                                         prints round trips per second over
- *                                         COUNT pings after 100 of warm-up
+ *                                         COUNT requests after 100 of warm-up
  *                                         and ends
- *   send_wait_peer ask DEVICE COUNT [US]  sends "ping\r" and reads to "pong",
+ *   send_wait_peer ask DEVICE COUNT [US]  sends "AT\r" and reads to "OK",
  *                                         COUNT times (the pty floor); with
  *                                         US, each byte is written on its
  *                                         own, US microseconds after the
@@ -23,6 +23,9 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#define REQUEST "AT\r"
+#define ANSWER "OK\r\n"
 
 static double now(void) {
   struct timespec t;
@@ -82,7 +85,7 @@ static void respond(int fd, long count) {
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] != '\r') continue;
       ++pings;
-      write_all(fd, "pong\r\n", 6);
+      write_all(fd, ANSWER, sizeof ANSWER - 1);
       if (pings == warm_up) start = now();
       if (pings == warm_up + count) {
         printf("%.0f\n", count / (now() - start));
@@ -95,18 +98,18 @@ static void respond(int fd, long count) {
 static void ask(int fd, long count, double pacing_us) {
   for (long i = 0; i < count; ++i) {
     if (pacing_us <= 0) {
-      write_all(fd, "ping\r", 5);
+      write_all(fd, REQUEST, sizeof REQUEST - 1);
     } else {
-      for (int k = 0; k < 5; ++k) {
+      for (int k = 0; k < (int)sizeof REQUEST - 1; ++k) {
         if (k > 0) {
           double until = now() + pacing_us / 1e6;
           while (now() < until) {
           }
         }
-        write_all(fd, "ping\r" + k, 1);
+        write_all(fd, REQUEST + k, 1);
       }
     }
-    read_until(fd, "pong");
+    read_until(fd, "OK");
   }
 }
 

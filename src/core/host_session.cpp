@@ -179,7 +179,7 @@ class PresentingIdleWaiter final : public IdleWaiter {
       Present(*system_, false);
       int frame_ms = HostOf(*system_).renderer.FrameDueInMs();
       if (frame_ms >= 0 && (timeout_ms < 0 || frame_ms < timeout_ms)) timeout_ms = frame_ms;
-      inner_.Wait(timeout_ms);
+      WaitReadingInputs(timeout_ms);
       if (frame_ms >= 0) Present(*system_, false);
       return;
     }
@@ -187,8 +187,28 @@ class PresentingIdleWaiter final : public IdleWaiter {
   }
   void Watch(int fd) override { inner_.Watch(fd); }
   void Unwatch(int fd) override { inner_.Unwatch(fd); }
+  void WatchInput(int fd) override { inner_.WatchInput(fd); }
+  void UnwatchInput(int fd) override { inner_.UnwatchInput(fd); }
+  short InputEvents(int fd) const override { return inner_.InputEvents(fd); }
 
  private:
+  // The sleep watches the terminal and the ports' devices too and reads
+  // what comes itself, so that a key or a received byte is read by the
+  // thread that acts on it.
+  void WaitReadingInputs(int timeout_ms) {
+    HostKeyboard* keyboard = HostOf(*system_).keyboard;
+    bool keys_lent = keyboard && keyboard->LendInput();
+    if (keys_lent) inner_.WatchInput(keyboard->InputFd());
+    LendPortsToIdleWait(*system_);
+    inner_.Wait(timeout_ms);
+    ReadLentPorts(*system_);
+    ReturnLentPorts(*system_);
+    if (!keys_lent) return;
+    if (inner_.InputEvents(keyboard->InputFd()) != 0) keyboard->ReadLentInput();
+    inner_.UnwatchInput(keyboard->InputFd());
+    keyboard->ReturnInput();
+  }
+
   PollIdleWaiter inner_;
   System* system_ = nullptr;
 };

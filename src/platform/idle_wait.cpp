@@ -16,16 +16,40 @@ void PollIdleWaiter::Watch(int fd) {
 
 void PollIdleWaiter::Unwatch(int fd) { fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end()); }
 
+void PollIdleWaiter::WatchInput(int fd) {
+  if (fd < 0 || input_count_ == kInputRoom) return;
+  inputs_[input_count_++] = Input{fd, 0};
+}
+
+void PollIdleWaiter::UnwatchInput(int fd) {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd != fd) continue;
+    inputs_[i] = inputs_[--input_count_];
+    return;
+  }
+}
+
+short PollIdleWaiter::InputEvents(int fd) const {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd == fd) return inputs_[i].events;
+  }
+  return 0;
+}
+
 void PollIdleWaiter::Wait(int timeout_ms) {
-  pollfd fds[16];
+  constexpr nfds_t kRoom = 16;
+  pollfd fds[kRoom + kInputRoom];
   nfds_t count = 0;
   for (int fd : fds_) {
-    if (count == 16) break;
+    if (count == kRoom) break;
     fds[count++] = pollfd{fd, POLLIN, 0};
   }
+  nfds_t wake_count = count;
+  for (int i = 0; i < input_count_; ++i) fds[count++] = pollfd{inputs_[i].fd, POLLIN, 0};
   int ready = poll(fds, count, timeout_ms);
+  for (int i = 0; i < input_count_; ++i) inputs_[i].events = ready > 0 ? fds[wake_count + i].revents : 0;
   if (ready <= 0) return;
-  for (nfds_t i = 0; i < count; ++i) {
+  for (nfds_t i = 0; i < wake_count; ++i) {
     if (!(fds[i].revents & POLLIN)) continue;
     // Every watched descriptor is an eventfd: reading resets it.
     uint64_t value;

@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr auto kLoneEscapeTimeoutMs = 40;
+// How long the reader leaves a key to the main thread's sleep that woke on
+// it too (LendInput).
+constexpr int kLentInputGraceMs = 1;
 
 // Alt+letter scan codes of the PC keyboard, indexed by letter.
 constexpr uint8_t kAltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -267,11 +270,12 @@ void HostKeyboard::Resume() {
   [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
 }
 
-void HostKeyboard::Push(uint16_t key) {
+void HostKeyboard::Push(uint16_t key, Reader reader) {
   unsigned head = head_.load(std::memory_order_relaxed);
   if (head - tail_.load(std::memory_order_acquire) >= kQueueSize) return;  // typed far ahead: dropped
   queue_[head % kQueueSize] = key;
   head_.store(head + 1, std::memory_order_release);
+  if (reader == Reader::kMainThread) return;  // awake already
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
 }
@@ -288,14 +292,52 @@ uint16_t HostKeyboard::ReadKey() {
   return key;
 }
 
+bool HostKeyboard::LendInput() {
+  if (!running_.load() || paused_.load() || end_of_input_.load()) return false;
+  lent_.store(true);
+  return true;
+}
+
+void HostKeyboard::ReturnInput() { lent_.store(false); }
+
+void HostKeyboard::ReadWaiting(Reader reader) {
+  std::lock_guard<std::mutex> lock(reader_lock_);
+  pollfd input{fd_, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0 || !(input.revents & (POLLIN | POLLHUP | POLLERR))) return;
+  uint16_t key;
+  uint8_t bytes[256];
+  ssize_t got = read(fd_, bytes, sizeof bytes);
+  if (got <= 0) {
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (decoder_.Flush(&key)) Push(key, reader);
+    end_of_input_.store(true);
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    return;
+  }
+  for (ssize_t i = 0; i < got; ++i) {
+    if (decoder_.Feed(bytes[i], &key)) Push(key, reader);
+    while (decoder_.TakeOwed(&key)) Push(key, reader);
+  }
+  if (reader == Reader::kMainThread && decoder_.Pending()) {
+    // A lone ESC so far: the reader thread times it out, and may be asleep
+    // without a time-out, since the key it woke for was gone when it looked.
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(stop_fd_, &one, sizeof one);
+  }
+}
+
 void HostKeyboard::Run() {
-  KeySequenceDecoder decoder(&extra_sequences_);
   while (running_.load()) {
     bool paused = paused_.load();
     paused_ack_.store(paused);
     pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
     int count = (paused || end_of_input_.load()) ? 1 : 2;
-    int timeout = decoder.Pending() ? kLoneEscapeTimeoutMs : -1;
+    int timeout;
+    {
+      std::lock_guard<std::mutex> lock(reader_lock_);
+      timeout = decoder_.Pending() ? kLoneEscapeTimeoutMs : -1;
+    }
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
@@ -303,26 +345,19 @@ void HostKeyboard::Run() {
       [[maybe_unused]] ssize_t n = read(stop_fd_, &value, sizeof value);
       continue;
     }
-    uint16_t key;
     if (ready == 0) {
-      if (decoder.Flush(&key)) Push(key);
+      std::lock_guard<std::mutex> lock(reader_lock_);
+      uint16_t key;
+      if (decoder_.Flush(&key)) Push(key, Reader::kThread);
       continue;
     }
     if (count < 2 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    uint8_t bytes[256];
-    ssize_t got = read(fd_, bytes, sizeof bytes);
-    if (got <= 0) {
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (decoder.Flush(&key)) Push(key);
-      end_of_input_.store(true);
-      uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
-      continue;
+    if (lent_.load()) {
+      // The main thread's sleep woke on the same key and reads it itself;
+      // this thread reads a moment later whatever it left.
+      if (poll(fds, 1, kLentInputGraceMs) > 0) continue;
     }
-    for (ssize_t i = 0; i < got; ++i) {
-      if (decoder.Feed(bytes[i], &key)) Push(key);
-      while (decoder.TakeOwed(&key)) Push(key);
-    }
+    ReadWaiting(Reader::kThread);
   }
   paused_ack_.store(true);
 }

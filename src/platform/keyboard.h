@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace peliotre {
@@ -120,9 +121,25 @@ class HostKeyboard final : public Keyboard {
   bool AtEndOfInput() const { return end_of_input_.load(); }
   bool InputEnded() override { return end_of_input_.load() && !KeyWaiting(); }
 
+  // The main thread's sleep watches the terminal too, and reads a key that
+  // comes meanwhile itself, so that the key reaches the thread that acts on
+  // it without a hand-over: from LendInput to ReturnInput the reader thread,
+  // woken by the same key, leaves it to the main thread for a moment.
+  // LendInput: false while paused or at the end of input (nothing lent).
+  bool LendInput();
+  int InputFd() const { return fd_; }
+  // The main thread reads and decodes what the lent terminal has.
+  void ReadLentInput() { ReadWaiting(Reader::kMainThread); }
+  void ReturnInput();
+
  private:
   void Run();
-  void Push(uint16_t key);
+  enum class Reader : uint8_t { kThread, kMainThread };
+  // Reads what the terminal has, under the reader lock; a poll first, since
+  // the other reader may have taken it. The main thread never waits on the
+  // terminal.
+  void ReadWaiting(Reader reader);
+  void Push(uint16_t key, Reader reader);
   static constexpr unsigned kQueueSize = 256;
   int fd_;
   KeySequences extra_sequences_;
@@ -133,6 +150,11 @@ class HostKeyboard final : public Keyboard {
   std::atomic<bool> paused_{false};
   std::atomic<bool> paused_ack_{false};
   std::atomic<bool> end_of_input_{false};
+  // The main thread's sleep reads the terminal (LendInput).
+  std::atomic<bool> lent_{false};
+  // Held while the terminal is read and its bytes decoded.
+  std::mutex reader_lock_;
+  KeySequenceDecoder decoder_{&extra_sequences_};
   uint16_t queue_[kQueueSize]{};
   std::atomic<unsigned> head_{0};
   std::atomic<unsigned> tail_{0};

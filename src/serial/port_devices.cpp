@@ -77,8 +77,12 @@ void RecordPortFailure(System& system, int port, const char* what) {
   if (!p.path_named) return;
   RunRecord& run = system.run;
   run.port_failed[port & 1] = true;
-  std::snprintf(run.port_failure[port & 1], sizeof run.port_failure[0], "COM%d %s: %s: %s", (port & 1) + 1, what,
-                p.device_path, p.absent_reason[0] ? p.absent_reason : "gone");
+  // Formed apart and copied: both texts live in System, which the compiler
+  // cannot tell from an overlap.
+  char failure[sizeof run.port_failure[0]];
+  std::snprintf(failure, sizeof failure, "COM%d %s: %s: %s", (port & 1) + 1, what, p.device_path,
+                p.absent_reason[0] ? p.absent_reason : "gone");
+  std::memcpy(run.port_failure[port & 1], failure, sizeof failure);
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ struct SerialPort {
   std::atomic<bool> transmit_requested{false};
   std::atomic<bool> room_wanted{false};  // wake the main loop when the transmit ring has room
   std::atomic<bool> receive_stalled{false};
+  // The main loop's sleep watches the device's input and runs the round
+  // itself (LendPortsToIdleWait); a thread woken by the same input leaves it
+  // to the main loop for a moment.
+  std::atomic<bool> input_lent{false};
+  int lent_fd = -1;  // main loop: the descriptor its sleep watches
   std::atomic<uint8_t> modem_control{0};
   std::atomic<bool> modem_control_changed{false};
   std::atomic<bool> device_lost{false};

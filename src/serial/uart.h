@@ -104,6 +104,16 @@ uint8_t ModemControlOf(const System& system, int port);
 void WriteModemControl(System& system, int port, uint8_t value);
 void SetBreakLine(System& system, int port, bool on);
 
+// While the main thread sleeps with nothing to do, it watches the devices of
+// the ports whose rings it has emptied, and the round that takes what arrives
+// runs on it: a byte then reaches the screen without a hand-over from the I/O
+// thread, which, woken by the same input, leaves it to the main thread for a
+// moment. Lend before the sleep; after it, read the lent ports that showed
+// input, then return them.
+void LendPortsToIdleWait(System& system);
+void ReadLentPorts(System& system);
+void ReturnLentPorts(System& system);
+
 // One round of the port's handler: bytes from the device into the receive
 // ring, the transmit ring to the device. The I/O thread's work; tests call it
 // for in-memory lines.

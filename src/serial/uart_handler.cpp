@@ -250,8 +250,7 @@ bool FlushFifo(SerialPort& p) {
 // interrupt of its own, then transmitter interrupts while the transmitter
 // wants more and can take it. Returns true when bytes were stored or the
 // port has news for the main loop.
-bool ServiceRound(SerialPort& p, bool hang_up) {
-  std::lock_guard<std::mutex> lock(p.service_lock);
+bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
   if (!p.present || p.masked) return false;
   SerialDevice& device = *p.device;
   if (!device.IsOpen() && !TryReopen(p)) return false;
@@ -290,6 +289,11 @@ bool ServiceRound(SerialPort& p, bool hang_up) {
   bool has_room = p.room_wanted.load(std::memory_order_relaxed) && p.channel.transmit_count < kRoomWaitAbove &&
                   p.room_wanted.exchange(false);
   return r.stored > 0 || news || has_room;
+}
+
+bool ServiceRound(SerialPort& p, bool hang_up) {
+  std::lock_guard<std::mutex> lock(p.service_lock);
+  return ServiceRoundLocked(p, hang_up);
 }
 
 }  // namespace
@@ -409,12 +413,77 @@ void IoThread(SerialPort* port) {
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
+    if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN && p.input_lent) {
+      // The main loop's sleep woke on the same input and reads it itself;
+      // this round comes a moment later, for whatever it left.
+      pollfd wake{p.wake_fd, POLLIN, 0};
+      if (poll(&wake, 1, kLentInputGraceMs) > 0) Drain(p.wake_fd);
+      if (!p.running) break;
+    }
     bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
     if (ServiceRound(p, hang_up)) Signal(p.received_fd);
   }
 }
 
 }  // namespace
+
+namespace {
+
+// The descriptor of a port whose device the main loop's sleep can watch, or
+// -1: a device with a descriptor and a thread, and nothing taken up (an
+// empty ring, so that the round read by the main thread is the next read in
+// any case).
+int LendableFd(SerialPort& p) {
+  std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
+  if (!lock.owns_lock()) return -1;
+  bool lendable = p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
+                  p.device->IsOpen() && p.channel.receive_count == 0;
+  return lendable ? p.device->Fd() : -1;
+}
+
+// After a round the main thread ran: whether the thread, asleep on what it
+// chose to wait for before, must choose again: the device went away (it
+// tries to open it again), bytes wait for the device to take them, or the
+// transmitter wants to come back at once or waits for CTS.
+bool ThreadMustLookAgain(const SerialPort& p) {
+  return p.device_lost || p.fifo_count > 0 || p.channel.transmit_count > 0 ||
+         p.interrupt_enable != InterruptEnable::kReceive;
+}
+
+}  // namespace
+
+void LendPortsToIdleWait(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    p.lent_fd = LendableFd(p);
+    if (p.lent_fd < 0) continue;
+    p.input_lent = true;
+    system.platform.idle.WatchInput(p.lent_fd);
+  }
+}
+
+void ReadLentPorts(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    if (!p.input_lent) continue;
+    short events = system.platform.idle.InputEvents(p.lent_fd);
+    if (!events || (events & POLLNVAL)) continue;
+    // A thread in a round reads the device itself and says so; one that
+    // closed or opened it again meanwhile has it in hand. What the round
+    // stored, the main loop, awake, takes in its next turn.
+    std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
+    if (!lock.owns_lock() || p.masked || p.device->Fd() != p.lent_fd) continue;
+    ServiceRoundLocked(p, (events & (POLLHUP | POLLERR)) != 0);
+    if (ThreadMustLookAgain(p)) Signal(p.wake_fd);
+  }
+}
+
+void ReturnLentPorts(System& system) {
+  for (SerialPort& p : system.serial.port) {
+    if (!p.input_lent) continue;
+    system.platform.idle.UnwatchInput(p.lent_fd);
+    p.lent_fd = -1;
+    p.input_lent = false;
+  }
+}
 
 void StartIoThread(System& system, SerialPort& p) {
   p.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -22,6 +22,10 @@ inline constexpr size_t kReadChunk = kReceiveRingSize;
 // to go on with meanwhile.
 inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 
+// How long the I/O thread leaves an input that woke it to the main loop's
+// sleep, which woke on it too and reads it itself (LendPortsToIdleWait).
+inline constexpr int kLentInputGraceMs = 1;
+
 inline SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
 
 // The device's line format for the stored settings.

@@ -228,5 +228,62 @@ TEST_F(HostKeyboardOnPipe, PausedWhileAChildOwnsTheTerminal) {
   EXPECT_EQ(NextKey(), KeyWord(0, 'c'));
 }
 
+// Keys typed while the main thread's sleep watches the terminal: whoever
+// reads them, each arrives once, in order, and a sequence split between the
+// two readers is still one key.
+struct LentCase {
+  const char* name;
+  const char* while_lent;  // typed while lent
+  bool main_reads;         // the main thread reads after the sleep (else it stays busy)
+  const char* after;       // typed once returned
+  std::vector<uint16_t> keys;
+};
+
+class LentKeys : public HostKeyboardOnPipe, public ::testing::WithParamInterface<LentCase> {
+ protected:
+  void WaitReadable() {
+    pollfd input{fds_[0], POLLIN, 0};
+    ASSERT_EQ(poll(&input, 1, 2000), 1);
+  }
+};
+
+TEST_P(LentKeys, ArriveOnceAndInOrder) {
+  const LentCase& c = GetParam();
+  ASSERT_TRUE(keyboard_->LendInput());
+  Send(c.while_lent);
+  WaitReadable();
+  if (c.main_reads) keyboard_->ReadLentInput();
+  keyboard_->ReturnInput();
+  Send(c.after);
+  std::vector<uint16_t> got;
+  while (got.size() < c.keys.size()) {
+    uint16_t key = NextKey();
+    if (key == 0) break;
+    got.push_back(key);
+  }
+  EXPECT_EQ(got, c.keys);
+  usleep(50'000);  // long past the reader's grace: a second copy would be here
+  EXPECT_FALSE(keyboard_->KeyWaiting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LentKeys,
+    ::testing::Values(
+        LentCase{"ReadByTheMainThread", "ab", true, "", {KeyWord(0, 'a'), KeyWord(0, 'b')}},
+        LentCase{"LeftToTheReaderWhileTheMainThreadIsBusy", "ab", false, "", {KeyWord(0, 'a'), KeyWord(0, 'b')}},
+        LentCase{"ASequenceFinishedByTheReader", "\x1b[", true, "A", {KeyWord(scan::kUp, 0)}},
+        LentCase{"ALoneEscapeReadByTheMainThreadEndsAfterThePause", "\x1b", true, "", {KeyWord(0x01, 0x1B)}},
+        LentCase{"TheReaderTakesOverAfterTheReturn", "x", true, "y\r",
+                 {KeyWord(0, 'x'), KeyWord(0, 'y'), KeyWord(0x1C, 0x0D)}}),
+    [](const ::testing::TestParamInfo<LentCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(HostKeyboardOnPipe, NothingIsLentWhilePaused) {
+  keyboard_->Pause();
+  EXPECT_FALSE(keyboard_->LendInput());
+  keyboard_->Resume();
+  EXPECT_TRUE(keyboard_->LendInput());
+  keyboard_->ReturnInput();
+}
+
 }  // namespace
 }  // namespace peliotre

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/idle_wait.h"
 #include "pty_peer.h"
 #include "serial/serial_ports.h"
 #include "serial_fixture.h"
@@ -395,6 +396,95 @@ TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
   EXPECT_EQ(got, "kept!");
   SendByte(system, 0, 'b');
   EXPECT_EQ(peer->Read(1), "b");
+  UninstallPorts(system);
+}
+
+// The main loop's sleep watching a port's device (a pty): the bytes that
+// came while it watched are in the ring once, whether the main thread read
+// them on waking or left them to the I/O thread; and the thread reads what
+// comes after the port was returned.
+struct LentPortCase {
+  const char* name;
+  bool main_reads;  // the main thread reads after the sleep (else it stays busy)
+};
+
+class LentPort : public ::testing::TestWithParam<LentPortCase> {};
+
+TEST_P(LentPort, TakesEachByteOnce) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  PtyPeer peer;
+  ASSERT_GE(peer.master, 0);
+  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  ASSERT_TRUE(PortPresent(system, 0));
+  SerialPort& p = system.serial.port[0];
+  // The thread's first rounds after the settings, so that the port is free to lend.
+  ASSERT_TRUE(WaitFor([&] {
+    LendPortsToIdleWait(system);
+    return p.input_lent.load();
+  }));
+
+  peer.Write("ping");
+  idle.Wait(2000);
+  if (GetParam().main_reads) ReadLentPorts(system);
+  ReturnLentPorts(system);
+  ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 4; }));
+  peer.Write("!");
+  ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 5; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // long past the thread's grace
+  uint8_t got[16];
+  size_t n = GetBytes(system, 0, got, sizeof got);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), n), "ping!");
+  UninstallPorts(system);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LentPort,
+                         ::testing::Values(LentPortCase{"ReadByTheMainThread", true},
+                                           LentPortCase{"LeftToTheThreadWhileTheMainThreadIsBusy", false}),
+                         [](const ::testing::TestParamInfo<LentPortCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// A line that goes away while the main loop's sleep watches it: the round
+// the main thread runs finds it gone, and the thread opens it again once the
+// peer is back behind the same link.
+TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  std::string link = host.directory.File("com1");
+  auto peer = std::make_unique<PtyPeer>();
+  ASSERT_GE(peer->master, 0);
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ConfigurePortDevice(system, 0, link.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialPort& p = system.serial.port[0];
+  ASSERT_TRUE(WaitFor([&] {
+    LendPortsToIdleWait(system);
+    return p.input_lent.load();
+  }));
+  peer.reset();
+  std::filesystem::remove(link);
+  idle.Wait(2000);
+  ReadLentPorts(system);
+  ReturnLentPorts(system);
+  ASSERT_TRUE(WaitFor([&] { return p.device_lost.load(); }));
+
+  peer = std::make_unique<PtyPeer>();
+  std::filesystem::create_symlink(peer->slave_path, link);
+  ASSERT_TRUE(WaitFor([&] { return !p.device_lost; }));
+  peer->Write("back");
+  ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 4; }));
   UninstallPorts(system);
 }
 
