@@ -99,16 +99,28 @@ StreamConnection::~StreamConnection() {
   DropLookup();
 }
 
-bool StreamConnection::StartLookup(char* error, size_t error_size) {
+uint8_t StreamConnection::StartLookup(char* error, size_t error_size) {
   char host[256];
   const char* port = nullptr;
   if (!SplitHostPort(target_, host, sizeof host, &port)) {
     Say(error, error_size, "not HOST:PORT");
-    return false;
+    return SerialDevice::kMissing;
   }
   if (!ValidPort(port)) {
     Say(error, error_size, "port number out of range 1..65535");
-    return false;
+    return SerialDevice::kMissing;
+  }
+  addrinfo digits{};
+  digits.ai_family = AF_UNSPEC;
+  digits.ai_socktype = SOCK_STREAM;
+  digits.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, port, &digits, &found) == 0 && found) {
+    std::memcpy(&address_, found->ai_addr, found->ai_addrlen);
+    address_size_ = found->ai_addrlen;
+    freeaddrinfo(found);
+    resolved_ = true;
+    return SerialDevice::kOpened;
   }
   lookup_ = new Lookup;
   std::snprintf(lookup_->host, sizeof lookup_->host, "%s", host);
@@ -120,10 +132,10 @@ bool StreamConnection::StartLookup(char* error, size_t error_size) {
   lookup_->request.ar_request = &lookup_->hints;
   gaicb* list[] = {&lookup_->request};
   int started = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
-  if (started == 0) return true;
+  if (started == 0) return SerialDevice::kNotYet;
   std::snprintf(error, error_size, "%s: %s", host, gai_strerror(started));
   DropLookup();
-  return false;
+  return SerialDevice::kMissing;
 }
 
 void StreamConnection::DropLookup() {
@@ -146,7 +158,10 @@ uint8_t StreamConnection::Resolve(char* error, size_t error_size) {
     resolved_ = true;
     return SerialDevice::kOpened;
   }
-  if (!lookup_ && !StartLookup(error, error_size)) return SerialDevice::kMissing;
+  if (!lookup_) {
+    uint8_t started = StartLookup(error, error_size);
+    if (started != SerialDevice::kNotYet) return started;
+  }
   // Only the first open waits, on the main thread at start; a retry on the
   // port's I/O thread only looks.
   int result = AwaitLookup(&lookup_->request, waited_for_lookup_ ? 0 : kResolveWaitMs);

@@ -13,9 +13,10 @@ namespace peliotre {
 
 // One stream connection, non-blocking once made. The address is resolved at
 // the first open only: a retry each second must not wait on a name server.
-// The name is looked up in the resolver's own thread: the first open waits
+// A name is looked up in the resolver's own thread: the first open waits
 // for the answer at most kResolveWaitMs, then counts as no answer yet, and
-// the later opens (the I/O thread's retries) look whether it came.
+// the later opens (the I/O thread's retries) look whether it came. An
+// address in digits needs no name server and is taken at once.
 class StreamConnection {
  public:
   enum class Kind : uint8_t { kTcp, kUnix };
@@ -41,8 +42,10 @@ class StreamConnection {
  private:
   struct Lookup;
   uint8_t Resolve(char* error, size_t error_size);
-  // Starts the lookup of HOST:PORT; false with error set when it cannot be.
-  bool StartLookup(char* error, size_t error_size);
+  // HOST:PORT checked, then an address in digits taken at once (kOpened) or
+  // the lookup of a name started (kNotYet); kMissing with error set when
+  // neither can be.
+  uint8_t StartLookup(char* error, size_t error_size);
   void DropLookup();
 
   Kind kind_;

@@ -18,7 +18,6 @@
 namespace peliotre {
 namespace {
 
-
 constexpr const char* kFunctionKeys[] = {
     "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
     "[f 4] = Log file making", "[f 5] = Textfile uploading",    "[f 6] = Binaryfile doenloading",
