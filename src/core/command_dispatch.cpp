@@ -67,18 +67,21 @@ bool RunCommandLetter(System& system, uint8_t letter) {
 }
 
 uint8_t WaitForAccessKey(System& system, uint8_t* seconds_seen) {
+  Clock& clock = system.platform.clock;
   int changes = 0;
   while (true) {
-    BackgroundStep(system);
+    bool again = BackgroundStep(system);
     if (StopForTermination(system)) return 0;
     uint8_t key = ReadKeyCode(system);
     if (key != 0 || NoMoreKeys(system)) return key;
-    uint8_t seconds = system.platform.clock.TimeOfDay().second;
+    uint8_t seconds = clock.TimeOfDay().second;
     if (seconds != *seconds_seen) {
       *seconds_seen = seconds;
       if (++changes == 2) return 0;  // too slow
     }
-    system.platform.idle.Wait(10);
+    // Only a key or the next change of the seconds can end the wait.
+    clock.Want(Clock::Due::kNextSecond);
+    if (!again) ModalSleep(system);
   }
 }
 

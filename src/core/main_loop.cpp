@@ -52,6 +52,13 @@ bool TransmitDrained(const System& system) {
   return true;
 }
 
+// The received bytes a modal wait takes over a live screen, as many as an
+// idle turn takes; true when more are waiting.
+bool TakeReceivedForWait(System& system) {
+  ProcessReceiveRun(system, AnythingTimed(system) ? 1 : kReceiveRun);
+  return ReceiveWaiting(system);
+}
+
 }  // namespace
 
 bool RunEndsByItself(System& system) {
@@ -67,6 +74,8 @@ bool RunEndsByItself(System& system) {
 
 void ConnectSubsystems(System& system) {
   system.background_step = RunBackgroundStep;
+  system.transfer_wants_turn = UploadWantsTurn;
+  system.take_received = TakeReceivedForWait;
   ReceiveHandOffs& hand_offs = system.serial.hand_offs;
   hand_offs.log_byte = LogReceivedByte;
   hand_offs.program_restart = RestartSilence;  // a running program's received text

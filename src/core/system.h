@@ -65,6 +65,14 @@ struct System {
   // kick), which every modal wait runs; installed by ConnectSubsystems, so
   // that the layers below the main loop reach it without calling up.
   void (*background_step)(System& system) = nullptr;
+  // Whether the transfer wants another turn at once: its send has a block
+  // to hand out and the transmit ring has room. A wait that asks this sleeps
+  // only when the answer is no, as the main loop does.
+  bool (*transfer_wants_turn)(const System& system) = nullptr;
+  // Takes received bytes as a main-loop turn does (the repeater, the log,
+  // the live screen); true when more are waiting. For the waits that keep
+  // the live screen going under them.
+  bool (*take_received)(System& system) = nullptr;
   // Counts background steps, so tests see that every wait keeps them running.
   unsigned long background_steps = 0;
 };

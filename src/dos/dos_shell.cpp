@@ -111,7 +111,7 @@ uint8_t EditEntry(System& system, const ChoiceDialog& dialog, uint8_t first_key)
   SetColourCode(system.screen, colour_code::kWhite, 1);
   SetCursor(system.screen, dialog.top + entry - 1, dialog.left);
   return EditEntryInPlace(system, reinterpret_cast<uint8_t*>(system.startup.dos_menu[entry - 2]), kDosEntrySize,
-                          first_key, 0xE1, 0xE5);
+                          first_key, 0xE1, 0xE5, true);
 }
 
 uint8_t Wrapped(uint8_t entry, int step) {
@@ -148,13 +148,21 @@ void CommandDos(System& system) {
     uint8_t key = RunChoiceDialog(system, dialog);
     if (dialog.chosen_by_enter) return RunEntry(system, dialog.highlight);
     if (key == key::kEscape) return RestoreScreen(system.screen);
-    if (dialog.highlight == 1 || !StartsEditing(key)) {
+    // A function key is no text: the list stays.
+    if (dialog.highlight == 1 || dialog.by_function_key || !StartsEditing(key)) {
       dialog.redraw_only = true;
       continue;
     }
     uint8_t ending = EditEntry(system, dialog, key);
     if (ending == key::kEscape) return RestoreScreen(system.screen);
     if (ending == key::kEnter) return RunEntry(system, dialog.highlight);
+    if (ending == key::kCommandPrefix) {
+      // A function key ends the edit, the text kept; its letter is no
+      // command here.
+      DropOwedKey(system);
+      dialog.redraw_only = false;
+      continue;
+    }
     dialog.highlight = Wrapped(dialog.highlight, ending == key::kUp ? -1 : 1);
     dialog.redraw_only = false;
   }

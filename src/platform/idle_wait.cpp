@@ -59,6 +59,7 @@ void PollIdleWaiter::Wait(int timeout_ms) {
 
 void ClockIdleWaiter::Wait(int timeout_ms) {
   ++waits;
+  if (timeout_ms >= 0) ++timed_waits;
   // In slices of at most 10 ms: the lines' handler, which the test's clock
   // runs on each move, keeps going through a long sleep as a thread would.
   for (int left = timeout_ms < 0 ? 10 : timeout_ms; left > 0; left -= 10) {

@@ -55,6 +55,7 @@ class ClockIdleWaiter final : public IdleWaiter {
   void Watch(int) override {}
   void Unwatch(int) override {}
   int waits = 0;
+  int timed_waits = 0;  // the waits that had a time limit of their own
 
  private:
   Clock& clock_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +60,88 @@ int FinishConnect(int fd, int wait_ms) {
   return result;
 }
 
+// Waits at most wait_ms for a lookup to end; its status (EAI_INPROGRESS
+// while it runs).
+int AwaitLookup(gaicb* request, int wait_ms) {
+  using std::chrono::steady_clock;
+  steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  const gaicb* list[] = {request};
+  while (gai_error(request) == EAI_INPROGRESS) {
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) break;
+    timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    gai_suspend(list, 1, &timeout);
+  }
+  return gai_error(request);
+}
+
 }  // namespace
+
+// What a lookup in the resolver's thread reads and writes; it must stay in
+// place until the lookup has ended.
+struct StreamConnection::Lookup {
+  char host[256] = "";
+  char port[8] = "";
+  addrinfo hints{};
+  gaicb request{};
+};
 
 StreamConnection::StreamConnection(Kind kind, const char* target) : kind_(kind) {
   std::snprintf(target_, sizeof target_, "%s", target);
+}
+
+StreamConnection::~StreamConnection() {
+  Close();
+  if (!lookup_) return;
+  // A lookup the resolver already works on cannot be stopped and writes
+  // into its record when it ends: that record is left to it.
+  if (gai_cancel(&lookup_->request) == EAI_NOTCANCELED) return;
+  DropLookup();
+}
+
+uint8_t StreamConnection::StartLookup(char* error, size_t error_size) {
+  char host[256];
+  const char* port = nullptr;
+  if (!SplitHostPort(target_, host, sizeof host, &port)) {
+    Say(error, error_size, "not HOST:PORT");
+    return SerialDevice::kMissing;
+  }
+  if (!ValidPort(port)) {
+    Say(error, error_size, "port number out of range 1..65535");
+    return SerialDevice::kMissing;
+  }
+  addrinfo digits{};
+  digits.ai_family = AF_UNSPEC;
+  digits.ai_socktype = SOCK_STREAM;
+  digits.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, port, &digits, &found) == 0 && found) {
+    std::memcpy(&address_, found->ai_addr, found->ai_addrlen);
+    address_size_ = found->ai_addrlen;
+    freeaddrinfo(found);
+    resolved_ = true;
+    return SerialDevice::kOpened;
+  }
+  lookup_ = new Lookup;
+  std::snprintf(lookup_->host, sizeof lookup_->host, "%s", host);
+  std::snprintf(lookup_->port, sizeof lookup_->port, "%s", port);
+  lookup_->hints.ai_family = AF_UNSPEC;
+  lookup_->hints.ai_socktype = SOCK_STREAM;
+  lookup_->request.ar_name = lookup_->host;
+  lookup_->request.ar_service = lookup_->port;
+  lookup_->request.ar_request = &lookup_->hints;
+  gaicb* list[] = {&lookup_->request};
+  int started = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
+  if (started == 0) return SerialDevice::kNotYet;
+  std::snprintf(error, error_size, "%s: %s", host, gai_strerror(started));
+  DropLookup();
+  return SerialDevice::kMissing;
+}
+
+void StreamConnection::DropLookup() {
+  if (lookup_->request.ar_result) freeaddrinfo(lookup_->request.ar_result);
+  delete lookup_;
+  lookup_ = nullptr;
 }
 
 uint8_t StreamConnection::Resolve(char* error, size_t error_size) {
@@ -79,28 +158,28 @@ uint8_t StreamConnection::Resolve(char* error, size_t error_size) {
     resolved_ = true;
     return SerialDevice::kOpened;
   }
-  char host[256];
-  const char* port = nullptr;
-  if (!SplitHostPort(target_, host, sizeof host, &port)) {
-    Say(error, error_size, "not HOST:PORT");
-    return SerialDevice::kMissing;
+  if (!lookup_) {
+    uint8_t started = StartLookup(error, error_size);
+    if (started != SerialDevice::kNotYet) return started;
   }
-  if (!ValidPort(port)) {
-    Say(error, error_size, "port number out of range 1..65535");
-    return SerialDevice::kMissing;
+  // Only the first open waits, on the main thread at start; a retry on the
+  // port's I/O thread only looks.
+  int result = AwaitLookup(&lookup_->request, waited_for_lookup_ ? 0 : kResolveWaitMs);
+  waited_for_lookup_ = true;
+  if (result == EAI_INPROGRESS) {
+    std::snprintf(error, error_size, "%s: no answer from the name server yet", lookup_->host);
+    return SerialDevice::kNotYet;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int result = getaddrinfo(host, port, &hints, &found);
+  const addrinfo* found = lookup_->request.ar_result;
   if (result != 0 || !found) {
-    std::snprintf(error, error_size, "%s: %s", host, result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result));
+    std::snprintf(error, error_size, "%s: %s", lookup_->host,
+                  result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result));
+    DropLookup();
     return SerialDevice::kMissing;
   }
   std::memcpy(&address_, found->ai_addr, found->ai_addrlen);
   address_size_ = found->ai_addrlen;
-  freeaddrinfo(found);
+  DropLookup();
   resolved_ = true;
   return SerialDevice::kOpened;
 }

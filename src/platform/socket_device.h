@@ -13,14 +13,20 @@ namespace peliotre {
 
 // One stream connection, non-blocking once made. The address is resolved at
 // the first open only: a retry each second must not wait on a name server.
+// A name is looked up in the resolver's own thread: the first open waits
+// for the answer at most kResolveWaitMs, then counts as no answer yet, and
+// the later opens (the I/O thread's retries) look whether it came. An
+// address in digits needs no name server and is taken at once.
 class StreamConnection {
  public:
   enum class Kind : uint8_t { kTcp, kUnix };
   // How long a connect may take before this try counts as no answer.
   static constexpr int kConnectWaitMs = 500;
+  // How long the first open waits for a name server's answer.
+  static constexpr int kResolveWaitMs = 300;
 
   StreamConnection(Kind kind, const char* target);
-  ~StreamConnection() { Close(); }
+  ~StreamConnection();
   StreamConnection(const StreamConnection&) = delete;
   StreamConnection& operator=(const StreamConnection&) = delete;
 
@@ -34,13 +40,21 @@ class StreamConnection {
   long Write(const uint8_t* buffer, size_t size, char* error, size_t error_size);
 
  private:
+  struct Lookup;
   uint8_t Resolve(char* error, size_t error_size);
+  // HOST:PORT checked, then an address in digits taken at once (kOpened) or
+  // the lookup of a name started (kNotYet); kMissing with error set when
+  // neither can be.
+  uint8_t StartLookup(char* error, size_t error_size);
+  void DropLookup();
 
   Kind kind_;
   char target_[256] = "";
   sockaddr_storage address_{};
   socklen_t address_size_ = 0;
   bool resolved_ = false;
+  Lookup* lookup_ = nullptr;  // a name lookup under way
+  bool waited_for_lookup_ = false;  // the first open's wait is spent
   int fd_ = -1;
 };
 

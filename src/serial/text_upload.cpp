@@ -79,18 +79,21 @@ void CloseUploadScreen(System& system) {
 }
 
 // Waits for a key (consumed) or for the line to stay silent; echo passes run
-// meanwhile when echo is set.
+// meanwhile when echo is set. Sleeps between looks until a key, a byte or
+// the next second.
 void DrainWait(System& system, bool echo) {
   Clock& clock = system.platform.clock;
   SecondCounter silence, total;
   StartSecondCounter(silence, kSilenceLimit);
   StartSecondCounter(total, kDrainLimit);
   while (true) {
-    BackgroundStep(system);
+    bool again = BackgroundStep(system);
     if (ReadKeyCode(system) != 0) return;
     if (echo && EchoPass(system)) StartSecondCounter(silence, kSilenceLimit);
+    // The counters ask the clock for their next second; a byte or a key
+    // wakes the sleep before it.
     if (PollSecondCounter(silence, clock).expired || PollSecondCounter(total, clock).expired) return;
-    system.platform.idle.Wait(10);
+    if (!again) ModalSleep(system);
   }
 }
 

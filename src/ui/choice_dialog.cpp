@@ -101,6 +101,7 @@ void ShowMessageAndPause(System& system, const char* text) {
 uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
   if (!dialog.redraw_only) DrawDialog(system, dialog);
   dialog.chosen_by_enter = false;
+  dialog.by_function_key = false;
   while (true) {
     PaintHighlight(system, dialog);
     uint8_t key = WaitForKeyCode(system);
@@ -134,6 +135,7 @@ uint8_t RunChoiceDialog(System& system, ChoiceDialog& dialog) {
         dialog.highlight = dialog.first_selectable;
         continue;
       }
+      dialog.by_function_key = code != 0;
       return dialog.key = (code == 0 ? key::kCommandPrefix : code);
     }
     if (key == key::kEnter) {

@@ -43,6 +43,7 @@ struct ChoiceDialog {
   bool chosen_by_enter = false;
   uint8_t chosen = 0;
   uint8_t key = 0;
+  bool by_function_key = false;  // key is a function key's letter, not a typed character
 };
 
 // Draws the dialog (unless redraw only) and runs its highlight loop. Returns

@@ -8,9 +8,12 @@
 
 namespace peliotre {
 
-void BackgroundStep(System& system) {
+bool BackgroundStep(System& system, ReceivedBytes received) {
   ++system.background_steps;
   if (system.background_step) system.background_step(system);
+  bool again = system.transfer_wants_turn && system.transfer_wants_turn(system);
+  if (received == ReceivedBytes::kTaken && system.take_received && system.take_received(system)) again = true;
+  return again;
 }
 
 bool AnythingTimed(const System& system) {
@@ -33,16 +36,22 @@ int IdleTimeoutMs(System& system) {
   return AnythingTimed(system) ? 10 : -1;
 }
 
-uint8_t WaitForKeyCode(System& system) {
+void ModalSleep(System& system, int longest_ms) {
+  int timeout_ms = IdleTimeoutMs(system);
+  if (longest_ms >= 0 && (timeout_ms < 0 || longest_ms < timeout_ms)) timeout_ms = longest_ms;
+  system.platform.idle.Wait(timeout_ms);
+}
+
+uint8_t WaitForKeyCode(System& system, ReceivedBytes received) {
   while (true) {
-    BackgroundStep(system);
+    bool again = BackgroundStep(system, received);
     // Keys piling up must not hold the exit back: the dialog ends as by ESC.
     if (StopForTermination(system)) return key::kEscape;
     uint8_t key = ReadKeyCode(system);
     if (key != 0) return key;
     // Nobody is left to answer: the wait ends as the operator's ESC would.
     if (NoMoreKeys(system)) return key::kEscape;
-    system.platform.idle.Wait(IdleTimeoutMs(system));
+    if (!again) ModalSleep(system);
   }
 }
 

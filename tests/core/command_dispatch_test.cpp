@@ -90,7 +90,10 @@ TEST(CommandDispatch, AccessCodeTypedTooSlowlyFails) {
   double waited = static_cast<double>(system.host.clock.TotalMicros() - start) / 1e6;
   EXPECT_GE(waited, 1.0);
   EXPECT_LE(waited, 2.2);  // and the beeps
-  EXPECT_GT(system->background_steps, 50u);  // the wait kept the background running
+  // The wait kept the background running on every wake, and woke only as
+  // the seconds changed, not every 10 ms.
+  EXPECT_GE(system->background_steps, static_cast<unsigned long>(system.host.idle.waits));
+  EXPECT_LE(system.host.idle.waits, 4);
 }
 
 // Keys as typed by a person: kPause makes one poll find nothing waiting.

@@ -113,6 +113,31 @@ TEST_F(DosShellTest, ALetterOnEntryOneDoesNothingAndOnAnotherEntryStartsEditingI
   EXPECT_EQ(sys.host.child.runs, 0) << "nothing ran";
 }
 
+// A function key is no text: pressed on an entry or while it is edited, its
+// letter never lands in the entry, the edit so far is kept and the list stays.
+TEST_F(DosShellTest, AFunctionKeyPutsNoLetterIntoAnEntry) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint16_t> keys;
+    const char* entry;
+  } cases[] = {
+      {"f5_while_editing", {S(scan::kDown), S(scan::kDown), C('a'), S(scan::kF1 + 4), C('b'), C('\x1b')}, "ab"},
+      {"f9_while_editing", {S(scan::kDown), S(scan::kDown), C('a'), S(scan::kF1 + 8), C('\x1b')}, "a"},
+      {"f5_on_the_list", {S(scan::kDown), S(scan::kDown), S(scan::kF1 + 4), C('\x1b')}, ""},
+      {"alt_h_on_the_list_then_typing", {S(scan::kDown), S(scan::kDown), S(scan::kAltH), C('c'), C('\x1b')}, "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(sys->startup.dos_menu[1], "");
+    sys.host.child.runs = 0;
+    Type(c.keys);
+    CommandDos(*sys);
+    EXPECT_EQ(std::string(sys->startup.dos_menu[1]), c.entry);
+    EXPECT_EQ(sys.host.child.runs, 0) << "nothing ran";
+    EXPECT_EQ(sys.host.keyboard.Remaining(), 0u) << "ESC left the list";
+  }
+}
+
 TEST_F(DosShellTest, AnInterpreterThatCannotStartShowsItsErrorDigitAndReturns) {
   sys.host.child.exit_code = -2;
   watched = "2";

@@ -18,10 +18,6 @@
 namespace peliotre {
 namespace {
 
-// Idle rounds of the help screen's loop (10 ms each) between two redraws of
-// the transfer's progress.
-constexpr unsigned kProgressRedrawRounds = 25;
-
 constexpr const char* kFunctionKeys[] = {
     "[f 1] = Main menu",       "[f 2] = Start of program",      "[f 3] = RS-232C Setting",
     "[f 4] = Log file making", "[f 5] = Textfile uploading",    "[f 6] = Binaryfile doenloading",
@@ -75,34 +71,59 @@ CursorPosition DrawHelp(System& system) {
   return status_at;
 }
 
+// What the progress panel shows that changes as the transfer goes, and the
+// second it was drawn in: the panel is drawn again when any of it changed,
+// so at least once a second while it is up.
+struct PanelMoment {
+  bool runs = false;
+  uint16_t status = 0;
+  uint16_t blocks = 0;
+  uint8_t retries = 0;
+  uint8_t duplicates = 0;
+  uint32_t bytes = 0;
+  uint8_t second = 0;
+  bool operator==(const PanelMoment&) const = default;
+};
+
+PanelMoment PanelNow(System& system) {
+  const TransferState& t = system.transfer;
+  return PanelMoment{t.Runs(),    system.options.status_word.load(), t.blocks, t.retries, t.duplicates,
+                     t.byte_count, system.platform.clock.TimeOfDay().second};
+}
+
+void RedrawProgress(System& system, CursorPosition status_at) {
+  SetColourCode(system.screen, colour_code::kYellow, 1);
+  DrawTransferStatus(system);
+  // The transfer's bits change as it goes and when it ends.
+  SetCursor(system.screen, status_at.row, status_at.column);
+  ShowStatusWord(system);
+}
+
 }  // namespace
 
 void CommandHelp(System& system) {
   CursorPosition status_at = DrawHelp(system);
-  unsigned rounds = 0;
+  PanelMoment drawn = PanelNow(system);
   // The panel is drawn once more after the transfer ended, so its last
   // state stays readable.
-  bool panel_shown = system.transfer.Runs();
+  bool panel_shown = drawn.runs;
   while (true) {
-    BackgroundStep(system);
+    bool again = BackgroundStep(system);
     uint8_t key = ReadKeyCode(system);
     if (key == key::kEnter || NoMoreKeys(system)) break;
     if (key == key::kEscape && system.transfer.Runs()) {
       RequestTransferCancel(system);
       BackgroundStep(system);
     }
-    if (key == 0) system.platform.idle.Wait(10);
-    if (++rounds < kProgressRedrawRounds) continue;
-    rounds = 0;
-    bool runs = system.transfer.Runs();
-    if (runs || panel_shown) {
-      SetColourCode(system.screen, colour_code::kYellow, 1);
-      DrawTransferStatus(system);
-      // The transfer's bits change as it goes and when it ends.
-      SetCursor(system.screen, status_at.row, status_at.column);
-      ShowStatusWord(system);
+    PanelMoment now = PanelNow(system);
+    if ((now.runs || panel_shown) && !(now == drawn)) {
+      RedrawProgress(system, status_at);
+      drawn = now;
+      panel_shown = now.runs;
     }
-    panel_shown = runs;
+    // A running transfer wakes the sleep at least once a second; without
+    // one only a key can change what is shown.
+    if (key == 0 && !again) ModalSleep(system);
   }
   RestoreScreen(system.screen);
 }

@@ -6,12 +6,9 @@
 #include <cstring>
 
 #include "common/key_codes.h"
-#include "common/termination.h"
 #include "common/text_ops.h"
 #include "core/menu_commands.h"
 #include "core/system.h"
-#include "serial/terminal_mode.h"
-#include "serial/uart.h"
 #include "ui/key_reader.h"
 #include "ui/modal_wait.h"
 
@@ -25,8 +22,6 @@ constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint8_t kBarAttribute = 0x70;
 constexpr uint8_t kMatchAttribute = 0x70;
 constexpr int kPatternSize = 60;
-// As many received bytes per turn as the main loop takes while nothing counts time.
-constexpr int kReceiveRun = 256;
 
 bool Matches(const Cell* row, int column, const uint8_t* pattern, int length) {
   for (int i = 0; i < length; ++i)
@@ -93,16 +88,7 @@ void DrawView(System& system, View& view) {
 
 // The modal key wait with the received bytes still taken: they are logged,
 // repeated and drawn on the live screen under the view.
-uint8_t WaitForViewKey(System& system) {
-  while (true) {
-    BackgroundStep(system);
-    if (StopForTermination(system)) return key::kEscape;
-    ProcessReceiveRun(system, AnythingTimed(system) ? 1 : kReceiveRun);
-    uint8_t key = ReadKeyCode(system);
-    if (key != 0) return key;
-    if (!ReceiveWaiting(system)) system.platform.idle.Wait(AnythingTimed(system) ? 10 : -1);
-  }
-}
+uint8_t WaitForViewKey(System& system) { return WaitForKeyCode(system, ReceivedBytes::kTaken); }
 
 void Search(View& view) {
   view.notice[0] = '\0';

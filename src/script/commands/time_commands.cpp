@@ -7,7 +7,6 @@
 #include "script/commands/handlers.h"
 #include "script/interpreter.h"
 #include "script/parsing.h"
-#include "transfer/binary_upload.h"
 #include "ui/modal_wait.h"
 
 namespace peliotre {
@@ -47,17 +46,17 @@ bool ReadNumericTarget(System& system, uint8_t* memory) {
 }
 
 // A pause as long as ClockPause's. While a transfer runs it keeps its pace:
-// the background step runs on every wake (a received byte, room in the
-// transmit ring, or 10 ms), and at once again while the send has a block
-// to hand out, as the main loop's turns would.
+// the background step runs on every wake of a modal sleep (a received byte,
+// room in the transmit ring, the moment the transfer counts, at most the
+// rest of the pause), and at once again while the send has a block to hand
+// out, as the main loop's turns would.
 void PauseKeepingTransfer(System& system, uint8_t hundredths) {
   Clock& clock = system.platform.clock;
   if (!system.transfer.Runs()) return ClockPause(clock, hundredths);
   uint8_t last = clock.TimeOfDay().hundredths;
   unsigned sum = 0;
   while (sum <= hundredths) {
-    BackgroundStep(system);
-    if (!UploadWantsTurn(system)) system.platform.idle.Wait(10);
+    if (!BackgroundStep(system)) ModalSleep(system, static_cast<int>(10 * (hundredths + 1 - sum)));
     uint8_t now = clock.TimeOfDay().hundredths;
     if (now != last) {
       sum += ElapsedHundredths(last, now);

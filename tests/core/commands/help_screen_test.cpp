@@ -100,5 +100,49 @@ TEST(HelpScreen, ThePanelLeftOpenShowsHowTheTransferEnded) {
   EXPECT_EQ(rows[15], " 0000000100000000            COM2 = none");
 }
 
+
+// With no transfer the help screen sleeps until a key: no sleep of it has a
+// time limit, however long the operator reads.
+TEST(HelpScreen, WithNothingRunningItSleepsUntilAKey) {
+  testing::TestSystem system;
+  static testing::TestSystem* typed_into;
+  typed_into = &system;
+  system.host.clock.SetOnAdvance(
+      [](void*) {
+        if (typed_into->host.clock.TotalMicros() > 3'000'000 && typed_into->host.keyboard.Remaining() == 0)
+          typed_into->host.keyboard.TypeText("\r");
+      },
+      nullptr);
+  CommandHelp(*system);
+  system.host.clock.SetOnAdvance(nullptr, nullptr);
+  EXPECT_GT(system.host.idle.waits, 0);
+  EXPECT_EQ(system.host.idle.timed_waits, 0);
+}
+
+// The progress panel is drawn again as soon as the transfer has moved.
+struct MovingTransfer {
+  static inline int steps = 0;
+  static inline std::string data_row;
+  static void Step(System& system) {
+    ++steps;
+    if (steps == 3) system.transfer.byte_count = 4096;
+    if (steps == 6) {
+      data_row = Row(system, 7);
+      static_cast<testing::TestSystem*>(system.host_context)->host.keyboard.TypeText("\r");
+    }
+  }
+};
+
+TEST(HelpScreen, ThePanelFollowsTheTransfersProgress) {
+  testing::TestSystem system;
+  system->host_context = &system;
+  system->background_step = MovingTransfer::Step;
+  system->transfer.receive_running = true;
+  system->transfer.byte_count = 1024;
+  CommandHelp(*system);
+  ASSERT_GE(MovingTransfer::data_row.size(), 45u);
+  EXPECT_EQ(MovingTransfer::data_row.substr(45), "data   : 4096");
+}
+
 }  // namespace
 }  // namespace peliotre

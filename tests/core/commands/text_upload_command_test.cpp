@@ -98,6 +98,19 @@ TEST_F(UploadTest, EscStopsTheUploadButStillDrainsAndReports) {
   EXPECT_TRUE(ScreenShows(" file was Transmission"));
 }
 
+// The drain wait after the file sleeps until a key, a byte or the next
+// second, not every 10 ms, and still ends after the same silence.
+TEST_F(UploadTest, TheDrainWaitWakesAsTheSecondsChange) {
+  dir().Write("UP.TXT", "x");
+  uint64_t start = f.sys.host.clock.TotalMicros();
+  int waits_before = f.sys.host.idle.waits;
+  EXPECT_EQ(UploadTextFile(sys(), "UP.TXT", true), upload_result::kDone);
+  uint64_t waited = f.sys.host.clock.TotalMicros() - start;
+  EXPECT_GE(waited, 5'000'000u);
+  EXPECT_LE(waited, 6'200'000u);
+  EXPECT_LE(f.sys.host.idle.waits - waits_before, 10);
+}
+
 TEST_F(UploadTest, TheEchoShowsAReceivedEscAsACaret) {
   dir().Write("UP.TXT", "a");
   f.line(0).Feed("\x1b[2J");

@@ -247,6 +247,23 @@ TEST_F(TimeCommandsTest, APauseStepsTheBackgroundTransferEveryTenMilliseconds) {
   system().transfer.send_running = false;
 }
 
+// Beside a transfer that counts seconds (it is woken by its bytes), a pause
+// sleeps to the transfer's next second or its own end, and lasts as long.
+TEST_F(TimeCommandsTest, APauseBesideATransferCountingSecondsSleepsToItsMoments) {
+  system().background_step = [](System& s) { s.platform.clock.Want(Clock::Due::kNextSecond); };
+  system().transfer.send_running = true;
+  Start({"TIME \"5\"", "END \"0\""});
+  int waits_before = sys.host.idle.waits;
+  uint64_t before = Micros();
+  StepsOnLine(0);
+  uint64_t paused = Micros() - before;
+  EXPECT_GE(paused, 20 * 250'000ull);
+  EXPECT_LT(paused, 20 * 270'000ull);
+  // Twenty slices, each ending at most once more at a change of the seconds.
+  EXPECT_LE(sys.host.idle.waits - waits_before, 50);
+  system().transfer.send_running = false;
+}
+
 TEST_F(TimeCommandsTest, TimeResetsTheSecondCounterWhenItEnds) {
   Start({"TIME \"A\"", "TIME \"0\"", "END \"0\""});
   for (const char* form : {"letter", "number"}) {
