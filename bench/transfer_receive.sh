@@ -5,9 +5,8 @@
 # (11,520 bytes/s). The time runs from the sender's start until the whole
 # file is on disk (the batch end after it is not counted). lrzsz has no
 # YMODEM-G receiver: protocol 5 is compared with its plain YMODEM. "CPU/MB"
-# is the receiver's user and system time per MiB received, read from /proc
-# once the file is complete (PELIOTRE's as the difference around each
-# receive).
+# is the receiver's user and system time per MiB received: PELIOTRE's from
+# its /proc counts around each receive, lrzsz's receiver's from /usr/bin/time.
 #
 #   bench/transfer_receive.sh PELIOTRE_BINARY [KIB_UNLIMITED] [KIB_LIMITED]
 set -u
@@ -111,14 +110,19 @@ lrzsz_run() {
       1) receiver="rx X"; received="$WORK/l/X" ;;
       2|3) receiver="rx -c X"; received="$WORK/l/X" ;;
     esac
-    (cd "$WORK/l" && exec $receiver < "$WORK/p.a" > "$WORK/p.a" 2>/dev/null) &
+    rm -f "$WORK/lrzsz_cpu"
+    (cd "$WORK/l" && exec /usr/bin/time -f '%U %S' -o "$WORK/lrzsz_cpu" $receiver < "$WORK/p.a" > "$WORK/p.a" \
+      2>/dev/null) &
     local pid=$!
     sleep 0.3
     LRZSZ_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
-    LRZSZ_CPU[$protocol]=$(cpu_of "$pid" 2>/dev/null || echo 0)
     sleep 1  # rx may still wait for a second EOT that sx never sends
-    kill "$pid" 2>/dev/null
+    # The receiver itself is ended, so that time reports on it.
+    local receiver_pid
+    receiver_pid=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null)
+    [ -n "$receiver_pid" ] && kill $receiver_pid 2>/dev/null
     wait "$pid" 2>/dev/null
+    LRZSZ_CPU[$protocol]=$(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)
     teardown_link
   done
 }

@@ -171,7 +171,7 @@ run_link() {
       local sender_pid=$!
       theirs[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
       wait "$sender_pid" 2>/dev/null
-      their_cpu[$protocol]+=" $(awk '{ print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)"
+      their_cpu[$protocol]+=" $(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)"
     done
   done
   theirs[5]=${theirs[4]}  # YMODEM-G is held against lrzsz's YMODEM pair

@@ -40,15 +40,30 @@ TransferSendState& Send(System& system) { return system.transfer.send; }
 
 uint16_t DataSize(const TransferState& t) { return BlockDataSize(t.block_mode); }
 
-bool RingHasRoom(const System& system) {
-  return system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed) < kRoomWaitAbove;
+// What COM1's transmit ring takes below the room-wait mark.
+uint16_t RingRoom(const System& system) {
+  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
+  return count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
 }
 
+// The bytes the next step puts into the ring: the rest of the block on the
+// line, at most a step's worth; a stream's next block starts with a whole
+// step.
+uint16_t NextStepBytes(const TransferState& t) {
+  if (t.send.phase != SendPhase::kSendingBlock) return kBytesPerStep;
+  return std::min<uint16_t>(static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer), kBytesPerStep);
+}
+
+bool RoomForNextStep(const System& system) { return RingRoom(system) >= NextStepBytes(system.transfer); }
+
 // Counts from now: the next change of the seconds value is the first second.
+// The loop may sleep until then: a block handed over in this turn waits for
+// its answer without a wake-up a hundredth later.
 void RestartTimer(System& system, uint8_t seconds) {
   SecondCounter& timer = Transfer(system).timer;
   StartSecondCounter(timer, seconds);
   timer.last_seconds = system.platform.clock.TimeOfDay().second;
+  system.platform.clock.Want(Clock::Due::kNextSecond);
 }
 
 // The send has ended: bit 1000h cleared, 0400h telling whether it failed.
@@ -273,33 +288,40 @@ void PutCheck(System& system) {
 // room-wait mark: the paced send's delay per byte and its half-second room
 // waits would leave a fast line idle between blocks. The transmitter gets
 // them when the block is whole or the ring is at its mark, so that a fast
-// device takes a block in one write, not one per step; while the ring has
-// no room the loop may sleep until the handler makes some.
+// device takes a block in one write, not one per step.
+// A step whose bytes do not all fit waits for the room of a whole one and
+// looks again each hundredth: the ring holds a tenth of a second even at
+// 115200 baud, and a slow line frees its room a few bytes at a time, each of
+// which would otherwise be a turn of its own.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
-  uint16_t room = count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
-  uint16_t left = static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer);
-  uint16_t now = std::min({left, room, kBytesPerStep});
+  uint16_t now = NextStepBytes(t);
+  t.send.phase = SendPhase::kSendingBlock;
   if (!PortPresent(system, 0) || PortStopped(system, 0)) {
     // The paced send loses bytes for such a port; so does the block, and
     // the receiver's silence ends the send.
     t.bytes_in_buffer = t.send.block_length;
-  } else if (now > 0) {
+  } else if (RingRoom(system) >= now) {
     t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + QueueBytes(system, 0, t.block + t.bytes_in_buffer, now));
+    t.send.queued_unsent = true;
   }
   if (t.bytes_in_buffer < t.send.block_length) {
-    t.send.phase = SendPhase::kSendingBlock;
-    if (!RingHasRoom(system)) {
-      HandOverQueued(system, 0);
-      WakeOnTransmitRoom(system, 0);
+    if (!RoomForNextStep(system)) {
+      // The ring is at its mark: what it holds goes now.
+      if (t.send.queued_unsent) HandOverQueued(system, 0);
+      t.send.queued_unsent = false;
+      if (!RoomForNextStep(system)) system.platform.clock.Want(Clock::Due::kNextHundredth);
     }
     return;
   }
+  t.send.queued_unsent = false;
   HandOverQueued(system, 0);
   RestartTimer(system, kAnswerSeconds);
   t.send.send_request = SendRequest::kWait;
   t.send.phase = SendPhase::kAwaitAnswer;
+  // A stream's next block follows without an answer, once it has room.
+  if (t.send.g_state == StreamState::kStreaming && !RoomForNextStep(system))
+    system.platform.clock.Want(Clock::Due::kNextHundredth);
   BuildAhead(system);
 }
 
@@ -743,7 +765,7 @@ bool UploadWantsTurn(const System& system) {
   const TransferSendState& s = system.transfer.send;
   bool streaming = s.phase != SendPhase::kIdle && s.g_state == StreamState::kStreaming;
   bool sending = s.phase == SendPhase::kSendingBlock || streaming;
-  return system.transfer.send_running && sending && RingHasRoom(system);
+  return system.transfer.send_running && sending && RoomForNextStep(system);
 }
 
 void StopUploadAtExit(System& system) {

@@ -94,6 +94,7 @@ struct TransferSendState {
   StreamState g_state = StreamState::kNothing;  // YMODEM-G only
   bool can_seen = false;  // the last byte received was a CAN
   CheckPut block_check = CheckPut::kNone;  // what the block on the line carries
+  bool queued_unsent = false;  // bytes in the ring the transmitter was not told of
   uint8_t block0_data[128] = {};
   AheadBlock ahead;
   SendReadBuffer read;
