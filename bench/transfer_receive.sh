@@ -50,8 +50,13 @@ now() { date +%s.%N; }
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
 
 # wait_size FILE BYTES: until the file holds at least that many bytes.
+# A receive that does not finish within 120 seconds is given up (and said so).
 wait_size() {
-  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do sleep 0.005; done
+  local deadline=$(( $(date +%s) + 120 ))
+  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "receive of $1 did not finish" >&2; return; }
+    sleep 0.005
+  done
 }
 
 sender_flags() { case $1 in 1|2) echo "sx";; 3) echo "sx -k";; *) echo "sb -k";; esac; }
