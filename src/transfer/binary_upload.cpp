@@ -295,8 +295,8 @@ void PutCheck(System& system) {
 // which would otherwise be a turn of its own.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t now = NextStepBytes(t);
   t.send.phase = SendPhase::kSendingBlock;
+  uint16_t now = NextStepBytes(t);
   if (!PortPresent(system, 0) || PortStopped(system, 0)) {
     // The paced send loses bytes for such a port; so does the block, and
     // the receiver's silence ends the send.
