@@ -158,6 +158,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadBursts,
                                            BurstCase{"LineTakesSixteenBytesAWrite", 16, 65}),
                          CaseName<BurstCase>);
 
+// A slow line frees the ring's room a few bytes at a time: a step waits for
+// the room of all its bytes instead of putting in what fits, and asks for no
+// turn until then.
+TEST_F(UploadTest, AStepWaitsForTheRoomOfAllItsBytes) {
+  MemoryDevice& device = f.line.line(0);
+  device.busy = true;  // the line takes nothing yet
+  device.transmit_burst = 50;
+  f.dir().Write("DATA.BIN", Content(3000));
+  f.Before("C");
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  for (int step = 0; step < 10; ++step) BinaryUploadStep(f.sys());
+  ASSERT_EQ(f.sys().transfer.send.phase, SendPhase::kAwaitAnswer);  // block 1 fills the ring
+  device.busy = false;
+  f.Feed(std::string(1, kAck));  // the line takes 50 bytes: room for 53 below the mark
+  BinaryUploadStep(f.sys());
+  EXPECT_EQ(f.sys().transfer.send.block_number, 2);
+  EXPECT_EQ(f.sys().transfer.bytes_in_buffer, 0);
+  EXPECT_FALSE(UploadWantsTurn(f.sys()));
+  ServicePort(f.sys(), 0);  // 50 more: room for 103
+  EXPECT_TRUE(UploadWantsTurn(f.sys()));
+  BinaryUploadStep(f.sys());
+  EXPECT_EQ(f.sys().transfer.bytes_in_buffer, 100);
+}
+
 // --- Refusals by the receiver ---
 
 struct NakCase {
