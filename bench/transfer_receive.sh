@@ -4,7 +4,9 @@
 # run, on an unlimited pty pair and on a link limited to 115200 baud
 # (11,520 bytes/s). The time runs from the sender's start until the whole
 # file is on disk (the batch end after it is not counted). lrzsz has no
-# YMODEM-G receiver: protocol 5 is compared with its plain YMODEM.
+# YMODEM-G receiver: protocol 5 is compared with its plain YMODEM. "CPU/MB"
+# is the receiver's user and system time per MiB received: PELIOTRE's from
+# its /proc counts around each receive, lrzsz's receiver's from /usr/bin/time.
 #
 #   bench/transfer_receive.sh PELIOTRE_BINARY [KIB_UNLIMITED] [KIB_LIMITED]
 set -u
@@ -44,10 +46,17 @@ teardown_link() {
 }
 
 now() { date +%s.%N; }
+# The user and system time of a running process, in seconds.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
 
 # wait_size FILE BYTES: until the file holds at least that many bytes.
+# A receive that does not finish within 120 seconds is given up (and said so).
 wait_size() {
-  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do sleep 0.005; done
+  local deadline=$(( $(date +%s) + 120 ))
+  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "receive of $1 did not finish" >&2; return; }
+    sleep 0.005
+  done
 }
 
 sender_flags() { case $1 in 1|2) echo "sx";; 3) echo "sx -k";; *) echo "sb -k";; esac; }
@@ -83,7 +92,10 @@ peliotre_run() {
       printf '\x1cL%s' "$protocol" >&7
     fi
     sleep 1.5  # the receive is asking already when the sender starts
+    local cpu0
+    cpu0=$(cpu_of "$peliotre")
     PELIOTRE_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
+    PELIOTRE_CPU[$protocol]=$(echo "$(cpu_of "$peliotre") - $cpu0" | bc)
     sleep 0.5
     rm -f "$WORK/r/"*
   done
@@ -103,13 +115,19 @@ lrzsz_run() {
       1) receiver="rx X"; received="$WORK/l/X" ;;
       2|3) receiver="rx -c X"; received="$WORK/l/X" ;;
     esac
-    (cd "$WORK/l" && exec $receiver < "$WORK/p.a" > "$WORK/p.a" 2>/dev/null) &
+    rm -f "$WORK/lrzsz_cpu"
+    (cd "$WORK/l" && exec /usr/bin/time -f '%U %S' -o "$WORK/lrzsz_cpu" $receiver < "$WORK/p.a" > "$WORK/p.a" \
+      2>/dev/null) &
     local pid=$!
     sleep 0.3
     LRZSZ_TIME[$protocol]=$(timed_send "$protocol" "$file" "$received")
     sleep 1  # rx may still wait for a second EOT that sx never sends
-    kill "$pid" 2>/dev/null
+    # The receiver itself is ended, so that time reports on it.
+    local receiver_pid
+    receiver_pid=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null)
+    [ -n "$receiver_pid" ] && kill $receiver_pid 2>/dev/null
     wait "$pid" 2>/dev/null
+    LRZSZ_CPU[$protocol]=$(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)
     teardown_link
   done
 }
@@ -122,17 +140,23 @@ for link in unlimited limited; do
   file="data$kib"
   head -c $((kib * 1024)) /dev/urandom > "$WORK/send/$file"
   bytes=$((kib * 1024))
-  declare -a PELIOTRE_TIME LRZSZ_TIME
+  declare -a PELIOTRE_TIME LRZSZ_TIME PELIOTRE_CPU LRZSZ_CPU
   setup_link "$link"
   peliotre_run "$link" "$file"
   teardown_link
   lrzsz_run "$link" "$file"
   echo "== $link link, $kib KiB file =="
-  printf '%-16s %12s %12s %8s\n' protocol "PELIOTRE B/s" "lrzsz B/s" ratio
+  printf '%-16s %12s %12s %8s %10s %10s %9s\n' protocol "PELIOTRE B/s" "lrzsz B/s" ratio "CPU/MB us" "CPU/MB lz" \
+    "CPU ratio"
   for protocol in 1 2 3 4 5; do
     ours=$(echo "$bytes / ${PELIOTRE_TIME[$protocol]}" | bc)
     theirs=$(echo "$bytes / ${LRZSZ_TIME[$protocol]}" | bc)
-    printf '%-16s %12s %12s %8s\n' "${names[$protocol]}" "$ours" "$theirs" "$(echo "scale=2; $ours / $theirs" | bc)"
+    cpu_ours=$(echo "${PELIOTRE_CPU[$protocol]} $bytes" | awk '{ printf "%.3f", $1 * 1048576 / $2 }')
+    cpu_theirs=$(echo "${LRZSZ_CPU[$protocol]} $bytes" | awk '{ printf "%.3f", $1 * 1048576 / $2 }')
+    cpu_ratio=$(echo "$cpu_ours $cpu_theirs" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }')
+    printf '%-16s %12s %12s %8s %9ss %9ss %9s\n' "${names[$protocol]}" "$ours" "$theirs" \
+      "$(echo "scale=2; $ours / $theirs" | bc)" "$cpu_ours" "$cpu_theirs" "$cpu_ratio"
   done
+  echo "CPU ratio: PELIOTRE's CPU per MiB / lrzsz's receiver's (below 1: PELIOTRE spends less)"
   [ "$link" = limited ] && echo "YMODEM-G / line limit 11520 B/s: $(echo "scale=3; $bytes / ${PELIOTRE_TIME[5]} / 11520" | bc)"
 done

@@ -14,7 +14,11 @@
 # A run's time is the receiver's life, from its start to its exit (or, for
 # PELIOTRE's receive, to the whole file on disk). "line use" is the data
 # phase at the link: bytes sender to receiver over the time from the first
-# to the last of them, against the line's 11520 bytes a second.
+# to the last of them, against the line's 11520 bytes a second. "CPU/MB" is
+# the sender's user and system time per MiB sent: PELIOTRE's from its
+# /proc counts around each send, lrzsz's sender's from /usr/bin/time. The
+# YMODEM-G row's receiver is a PELIOTRE too; its CPU/MB is shown after the
+# table.
 set -u
 PELIOTRE=$(realpath "$1")
 UNLIMITED_KIB=${2:-3072}
@@ -103,6 +107,11 @@ receive_g() {
   elapsed "$start" "$end"
 }
 
+# The user and system time of a running process, in seconds.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
+per_mib() { echo "$1 $2" | awk '{ printf "%.3f", $1 * 1048576 / $2 }'; }  # per_mib SECONDS BYTES
+cpu_ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }  # ours / theirs
+
 rate() { echo "scale=0; $1 / $2" | bc; }
 ratio() { echo "scale=2; $2 / $1" | bc; }  # time of lrzsz / time of PELIOTRE: above 1 is faster
 line_use() { echo "$1" | awk '{ if ($2 > 0) printf "%.1f%%", 100 * $1 / $2 / 11520; else print "-" }'; }
@@ -121,51 +130,69 @@ run_link() {
   local size=$((kib * 1024))
   start_link "$@"
   echo "== $label: $kib KiB, median of $rounds"
-  printf '%-22s %10s %10s %10s %8s %10s\n' protocol "PELIOTRE" "lrzsz" "B/s ours" "ratio" "line use"
+  printf '%-22s %10s %10s %10s %8s %10s %9s %9s %9s\n' protocol "PELIOTRE" "lrzsz" "B/s ours" "ratio" "line use" \
+    "CPU/MB us" "CPU/MB lz" "CPU ratio"
   local names=("XMODEM 128 checksum" "XMODEM 128 CRC" "XMODEM 1K" "YMODEM")
   local receivers=("rx -q out" "rx -q -c out" "rx -q -c out" "rb -q -y")
   local senders=("sx -q data.bin" "sx -q data.bin" "sx -q -k data.bin" "sb -q data.bin")
   local ours=() theirs=() stats=()  # per protocol: one time per round
+  local our_cpu=() their_cpu=() g_cpu=""  # per protocol: one CPU time per round
   for round in $(seq "$rounds"); do
     start_sender
     for protocol in 1 2 3 4; do
       link_stats > /dev/null
+      local cpu0
+      cpu0=$(cpu_of "$SENDER_PID")
       upload_keys "$protocol" data.bin
       sleep 0.3
       ours[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
       stats[$protocol]=$(link_stats)
       sleep 1.5  # the send ends (YMODEM: its empty block 0)
+      our_cpu[$protocol]+=" $(echo "$(cpu_of "$SENDER_PID") - $cpu0" | bc)"
     done
     start_g_receiver
     link_stats > /dev/null
+    local cpu0 g0
+    cpu0=$(cpu_of "$SENDER_PID")
+    g0=$(cpu_of "$G_PID")
     upload_keys 5 data.bin &
     ours[5]+=" $(receive_g "$size")"
     stats[5]=$(link_stats)
     sleep 3
+    our_cpu[5]+=" $(echo "$(cpu_of "$SENDER_PID") - $cpu0" | bc)"
+    g_cpu+=" $(echo "$(cpu_of "$G_PID") - $g0" | bc)"
     stop_g_receiver
     stop_sender
     for protocol in 1 2 3 4; do
       link_stats > /dev/null
       local sender=${senders[$((protocol - 1))]}
-      (cd "$WORK" && exec $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
+      rm -f "$WORK/lrzsz_cpu"
+      (cd "$WORK" && exec /usr/bin/time -f '%U %S' -o "$WORK/lrzsz_cpu" $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
       local sender_pid=$!
       theirs[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
       wait "$sender_pid" 2>/dev/null
+      their_cpu[$protocol]+=" $(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)"
     done
   done
   theirs[5]=${theirs[4]}  # YMODEM-G is held against lrzsz's YMODEM pair
+  their_cpu[5]=${their_cpu[4]}
   names[4]="YMODEM-G (to PELIOTRE)"
   for protocol in 1 2 3 4 5; do
     # shellcheck disable=SC2086
-    local a b
+    local a b ca cb
     a=$(median ${ours[$protocol]})
     b=$(median ${theirs[$protocol]})
-    printf '%-22s %9.2fs %9.2fs %10s %8s %10s\n' "${names[$((protocol - 1))]}" "$a" "$b" "$(rate "$size" "$a")" \
-      "$(ratio "$a" "$b")" "$(line_use "${stats[$protocol]}")"
+    ca=$(per_mib "$(median ${our_cpu[$protocol]})" "$size")
+    cb=$(per_mib "$(median ${their_cpu[$protocol]})" "$size")
+    printf '%-22s %9.2fs %9.2fs %10s %8s %10s %8ss %8ss %9s\n' "${names[$((protocol - 1))]}" "$a" "$b" \
+      "$(rate "$size" "$a")" "$(ratio "$a" "$b")" "$(line_use "${stats[$protocol]}")" "$ca" "$cb" "$(cpu_ratio "$ca" "$cb")"
   done
+  # shellcheck disable=SC2086
+  echo "YMODEM-G receiver (PELIOTRE) CPU/MB: $(per_mib "$(median $g_cpu)" "$size")s"
   stop_link
 }
 
 run_link "unlimited" "$UNLIMITED_KIB" "$ROUNDS"
 run_link "115200 baud" "$LIMITED_KIB" 1 115200
 echo "ratio: lrzsz's time / PELIOTRE's time (above 1: PELIOTRE is faster); YMODEM-G against lrzsz's YMODEM pair"
+echo "CPU ratio: PELIOTRE's CPU per MiB / the lrzsz sender's (below 1: PELIOTRE spends less)"

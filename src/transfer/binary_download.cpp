@@ -38,10 +38,12 @@ Ending EndingOf(TransferResult result) {
 
 TransferState& State(System& system) { return system.transfer; }
 
+// The silence counts from now; until its next second the loop may sleep.
 void RestartTimer(System& system) {
   SecondCounter& timer = State(system).timer;
   timer.last_seconds = system.platform.clock.TimeOfDay().second;
   StartSecondCounter(timer, kSilenceSeconds);
+  system.platform.clock.Want(Clock::Due::kNextSecond);
 }
 
 void EmptyBuffer(System& system) { State(system).bytes_in_buffer = 0; }

@@ -40,15 +40,30 @@ TransferSendState& Send(System& system) { return system.transfer.send; }
 
 uint16_t DataSize(const TransferState& t) { return BlockDataSize(t.block_mode); }
 
-bool RingHasRoom(const System& system) {
-  return system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed) < kRoomWaitAbove;
+// What COM1's transmit ring takes below the room-wait mark.
+uint16_t RingRoom(const System& system) {
+  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
+  return count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
 }
 
+// The bytes the next step puts into the ring: the rest of the block on the
+// line, at most a step's worth; a stream's next block starts with a whole
+// step.
+uint16_t NextStepBytes(const TransferState& t) {
+  if (t.send.phase != SendPhase::kSendingBlock) return kBytesPerStep;
+  return std::min<uint16_t>(static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer), kBytesPerStep);
+}
+
+bool RoomForNextStep(const System& system) { return RingRoom(system) >= NextStepBytes(system.transfer); }
+
 // Counts from now: the next change of the seconds value is the first second.
+// The loop may sleep until then: a block handed over in this turn waits for
+// its answer without a wake-up a hundredth later.
 void RestartTimer(System& system, uint8_t seconds) {
   SecondCounter& timer = Transfer(system).timer;
   StartSecondCounter(timer, seconds);
   timer.last_seconds = system.platform.clock.TimeOfDay().second;
+  system.platform.clock.Want(Clock::Due::kNextSecond);
 }
 
 // The send has ended: bit 1000h cleared, 0400h telling whether it failed.
@@ -100,45 +115,157 @@ void Abort(System& system, TransferResult result) {
 
 // --- Building blocks ---
 
+uint8_t HeaderByte(uint16_t data_size) { return data_size == 1024 ? control::kStx : control::kSoh; }
+
+void PutHeaderInto(uint8_t* block, uint16_t data_size, uint8_t number) {
+  block[0] = HeaderByte(data_size);
+  block[1] = number;
+  block[2] = static_cast<uint8_t>(255 - number);
+}
+
 void PutHeader(System& system) {
   TransferState& t = Transfer(system);
-  t.block[0] = DataSize(t) == 1024 ? control::kStx : control::kSoh;
-  t.block[1] = t.send.block_number;
-  t.block[2] = static_cast<uint8_t>(255 - t.send.block_number);
+  PutHeaderInto(t.block, DataSize(t), t.send.block_number);
+}
+
+CheckPut WantedCheck(const TransferSendState& s) { return s.crc ? CheckPut::kCrc : CheckPut::kChecksum; }
+
+// The check value behind the data; returns the whole block's length.
+uint16_t PutCheckInto(uint8_t* block, uint16_t data_size, CheckPut check) {
+  const uint8_t* data = block + 3;
+  uint16_t end = static_cast<uint16_t>(3 + data_size);
+  if (check == CheckPut::kCrc) {
+    uint16_t crc = BlockCrc(data, data_size);
+    block[end] = static_cast<uint8_t>(crc >> 8);
+    block[end + 1] = static_cast<uint8_t>(crc);
+    return static_cast<uint16_t>(end + 2);
+  }
+  block[end] = BlockChecksum(data, data_size);
+  return static_cast<uint16_t>(end + 1);
+}
+
+// Up to size bytes of the file, through the read buffer; false: a read
+// failed (errno set). *got is below size only at the end of the file.
+bool ReadFileBytes(System& system, uint8_t* out, uint16_t size, uint16_t* got) {
+  SendReadBuffer& r = Send(system).read;
+  *got = 0;
+  while (*got < size) {
+    if (r.at == r.end) {
+      if (r.failed) {
+        errno = r.error;
+        return false;
+      }
+      if (r.ended) return true;
+      unsigned n = system.slots.Read(slot::kTransfer, r.bytes, kSendReadBufferSize);
+      if (system.slots.LastReadFailed()) {
+        r.failed = true;
+        r.error = errno;
+        return false;
+      }
+      r.at = 0;
+      r.end = static_cast<uint16_t>(n);
+      if (n == 0) r.ended = true;
+      continue;
+    }
+    uint16_t n = std::min<uint16_t>(static_cast<uint16_t>(size - *got), static_cast<uint16_t>(r.end - r.at));
+    std::memcpy(out + *got, r.bytes + r.at, n);
+    r.at = static_cast<uint16_t>(r.at + n);
+    *got = static_cast<uint16_t>(*got + n);
+  }
+  return true;
 }
 
 enum class Built : uint8_t { kBlock, kFileEnded, kFailed };
 
+// The data block numbered `number` from the file into `block`: header, data,
+// zero padding for the last block. *data_bytes: how many came from the file.
+Built FillDataBlock(System& system, uint8_t* block, uint8_t number, uint16_t* data_bytes) {
+  uint16_t size = DataSize(Transfer(system));
+  if (!ReadFileBytes(system, block + 3, size, data_bytes)) return Built::kFailed;
+  if (*data_bytes == 0) return Built::kFileEnded;
+  PutHeaderInto(block, size, number);
+  std::memset(block + 3 + *data_bytes, 0, size - *data_bytes);
+  return Built::kBlock;
+}
+
+// While the receiver judges the data block on the line, the next one is
+// built beside it, so that an ACK finds it ready.
+void BuildAhead(System& system) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  bool data_on_line = t.ymodem_phase != YmodemPhase::kBlockZero && !s.eot_instead_of_block;
+  if (!data_on_line || s.end_state != EndState::kMoreData || s.ahead.state != Ahead::kNone) return;
+  if (!system.slots.IsOpen(slot::kTransfer)) return;
+  AheadBlock& a = s.ahead;
+  switch (FillDataBlock(system, a.block, static_cast<uint8_t>(s.block_number + 1), &a.data_bytes)) {
+    case Built::kFailed:
+      a.state = Ahead::kReadFailed;
+      a.error = errno;
+      return;
+    case Built::kFileEnded:
+      a.state = Ahead::kFileEnded;
+      return;
+    case Built::kBlock:
+      a.state = Ahead::kBlock;
+      a.check = WantedCheck(s);
+      a.length = PutCheckInto(a.block, DataSize(t), a.check);
+      return;
+  }
+}
+
+// The block built ahead becomes the block on the line, or the next block is
+// read now when none was built ahead.
+Built TakeNextDataBlock(System& system, uint16_t* data_bytes) {
+  TransferState& t = Transfer(system);
+  TransferSendState& s = t.send;
+  AheadBlock& a = s.ahead;
+  if (a.state == Ahead::kNone) {
+    s.block_check = CheckPut::kNone;
+    return FillDataBlock(system, t.block, static_cast<uint8_t>(s.block_number + 1), data_bytes);
+  }
+  Ahead state = a.state;
+  a.state = Ahead::kNone;
+  switch (state) {
+    case Ahead::kReadFailed:
+      errno = a.error;
+      return Built::kFailed;
+    case Ahead::kFileEnded:
+      *data_bytes = 0;
+      return Built::kFileEnded;
+    case Ahead::kBlock:
+    case Ahead::kNone:
+      break;
+  }
+  std::memcpy(t.block, a.block, a.length);
+  s.block_check = a.check;
+  s.block_length = a.length;
+  *data_bytes = a.data_bytes;
+  return Built::kBlock;
+}
+
 // The next block's data from the file; the last block is padded with zeros.
 Built BuildDataBlock(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t size = DataSize(t);
-  uint8_t* data = t.block + 3;
-  unsigned got = 0;
-  while (got < size) {
-    unsigned n = system.slots.Read(slot::kTransfer, data + got, size - got);
-    if (system.slots.LastReadFailed()) return Built::kFailed;
-    if (n == 0) break;
-    got += n;
-  }
-  if (got == 0) {
+  uint16_t got = 0;
+  Built built = TakeNextDataBlock(system, &got);
+  if (built == Built::kFailed) return built;
+  if (built == Built::kFileEnded) {
     system.slots.Close(slot::kTransfer);
-    return Built::kFileEnded;
+    return built;
   }
   ++t.send.block_number;
-  PutHeader(system);
-  if (got < size) {
+  if (got < DataSize(t)) {
     system.slots.Close(slot::kTransfer);
-    std::memset(data + got, 0, size - got);
     t.send.end_state = EndState::kLastBlockBuilt;
   }
-  t.byte_count += size;
+  t.byte_count += DataSize(t);
   return Built::kBlock;
 }
 
 void BuildBlockZero(System& system) {
   TransferState& t = Transfer(system);
   t.send.block_number = 0;
+  t.send.block_check = CheckPut::kNone;
   PutHeader(system);
   std::memcpy(t.block + 3, t.send.block0_data, sizeof t.send.block0_data);
 }
@@ -147,18 +274,11 @@ void BuildBlockZero(System& system) {
 // first request may still change the check after the block was built.
 void PutCheck(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t size = DataSize(t);
-  const uint8_t* data = t.block + 3;
-  uint16_t end = static_cast<uint16_t>(3 + size);
-  if (t.send.crc) {
-    uint16_t crc = BlockCrc(data, size);
-    t.block[end] = static_cast<uint8_t>(crc >> 8);
-    t.block[end + 1] = static_cast<uint8_t>(crc);
-    t.send.block_length = static_cast<uint16_t>(end + 2);
-  } else {
-    t.block[end] = BlockChecksum(data, size);
-    t.send.block_length = static_cast<uint16_t>(end + 1);
-  }
+  TransferSendState& s = t.send;
+  CheckPut wanted = WantedCheck(s);
+  if (s.block_check == wanted) return;
+  s.block_length = PutCheckInto(t.block, DataSize(t), wanted);
+  s.block_check = wanted;
 }
 
 // --- Sending ---
@@ -168,33 +288,41 @@ void PutCheck(System& system) {
 // room-wait mark: the paced send's delay per byte and its half-second room
 // waits would leave a fast line idle between blocks. The transmitter gets
 // them when the block is whole or the ring is at its mark, so that a fast
-// device takes a block in one write, not one per step; while the ring has
-// no room the loop may sleep until the handler makes some.
+// device takes a block in one write, not one per step.
+// A step whose bytes do not all fit waits for the room of a whole one and
+// looks again each hundredth: the ring holds a tenth of a second even at
+// 115200 baud, and a slow line frees its room a few bytes at a time, each of
+// which would otherwise be a turn of its own.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
-  uint16_t count = system.serial.port[0].channel.transmit_count.load(std::memory_order_relaxed);
-  uint16_t room = count < kRoomWaitAbove ? static_cast<uint16_t>(kRoomWaitAbove - count) : 0;
-  uint16_t left = static_cast<uint16_t>(t.send.block_length - t.bytes_in_buffer);
-  uint16_t now = std::min({left, room, kBytesPerStep});
+  t.send.phase = SendPhase::kSendingBlock;
+  uint16_t now = NextStepBytes(t);
   if (!PortPresent(system, 0) || PortStopped(system, 0)) {
     // The paced send loses bytes for such a port; so does the block, and
     // the receiver's silence ends the send.
     t.bytes_in_buffer = t.send.block_length;
-  } else if (now > 0) {
+  } else if (RingRoom(system) >= now) {
     t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + QueueBytes(system, 0, t.block + t.bytes_in_buffer, now));
+    t.send.queued_unsent = true;
   }
   if (t.bytes_in_buffer < t.send.block_length) {
-    t.send.phase = SendPhase::kSendingBlock;
-    if (!RingHasRoom(system)) {
-      HandOverQueued(system, 0);
-      WakeOnTransmitRoom(system, 0);
+    if (!RoomForNextStep(system)) {
+      // The ring is at its mark: what it holds goes now.
+      if (t.send.queued_unsent) HandOverQueued(system, 0);
+      t.send.queued_unsent = false;
+      if (!RoomForNextStep(system)) system.platform.clock.Want(Clock::Due::kNextHundredth);
     }
     return;
   }
+  t.send.queued_unsent = false;
   HandOverQueued(system, 0);
   RestartTimer(system, kAnswerSeconds);
   t.send.send_request = SendRequest::kWait;
   t.send.phase = SendPhase::kAwaitAnswer;
+  // A stream's next block follows without an answer, once it has room.
+  if (t.send.g_state == StreamState::kStreaming && !RoomForNextStep(system))
+    system.platform.clock.Want(Clock::Due::kNextHundredth);
+  BuildAhead(system);
 }
 
 void SendTheBlock(System& system) {
@@ -281,6 +409,7 @@ void SendEmptyBlockZero(System& system) {
   t.block_mode = BlockMode::kCrc128;
   t.send.crc = true;
   t.send.block_number = 0;
+  t.send.block_check = CheckPut::kNone;
   PutHeader(system);
   std::memset(t.block + 3, 0, 128);
   PutCheck(system);
@@ -636,7 +765,7 @@ bool UploadWantsTurn(const System& system) {
   const TransferSendState& s = system.transfer.send;
   bool streaming = s.phase != SendPhase::kIdle && s.g_state == StreamState::kStreaming;
   bool sending = s.phase == SendPhase::kSendingBlock || streaming;
-  return system.transfer.send_running && sending && RingHasRoom(system);
+  return system.transfer.send_running && sending && RoomForNextStep(system);
 }
 
 void StopUploadAtExit(System& system) {

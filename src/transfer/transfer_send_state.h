@@ -4,6 +4,9 @@
 
 namespace peliotre {
 
+// Header, number, complement, 1024 data bytes and two CRC bytes, plus one.
+inline constexpr uint16_t kBlockBufferSize = 1030;
+
 // What the send's background step does in its turn.
 enum class SendPhase : uint8_t {
   kIdle = 0,
@@ -38,6 +41,41 @@ enum class StreamState : uint8_t {
   kEotSent = 4,
 };
 
+// What the built block carries as its check value.
+enum class CheckPut : uint8_t { kNone, kChecksum, kCrc };
+
+// The next data block, built while the receiver still judges the one on the
+// line: an ACK finds it ready, a NAK resends the block on the line, which
+// building ahead leaves as it is.
+enum class Ahead : uint8_t {
+  kNone = 0,
+  kBlock,       // header, data, padding and check are in ahead.block
+  kFileEnded,   // the file ended before the next block's first byte
+  kReadFailed,  // the read failed; error holds its errno
+};
+
+struct AheadBlock {
+  Ahead state = Ahead::kNone;
+  uint16_t data_bytes = 0;  // from the file; fewer than the block holds: the last block
+  uint16_t length = 0;      // header, data and check
+  CheckPut check = CheckPut::kNone;
+  int error = 0;
+  uint8_t block[kBlockBufferSize] = {};
+};
+
+// The file is read in pieces of this size: one system call serves several
+// blocks, as a buffered reader would.
+inline constexpr uint16_t kSendReadBufferSize = 8192;
+
+struct SendReadBuffer {
+  uint16_t at = 0;   // next byte to hand out
+  uint16_t end = 0;  // bytes the last read brought
+  bool ended = false;   // a read found the end of the file
+  bool failed = false;  // a read failed; error holds its errno
+  int error = 0;
+  uint8_t bytes[kSendReadBufferSize] = {};
+};
+
 struct TransferSendState {
   SendPhase phase = SendPhase::kIdle;
   uint16_t total_blocks = 0;  // "Number of blocks: " on the status panel
@@ -55,7 +93,11 @@ struct TransferSendState {
   bool wait_for_c = false;  // YMODEM: block 1 waits for the receiver's "C"
   StreamState g_state = StreamState::kNothing;  // YMODEM-G only
   bool can_seen = false;  // the last byte received was a CAN
+  CheckPut block_check = CheckPut::kNone;  // what the block on the line carries
+  bool queued_unsent = false;  // bytes in the ring the transmitter was not told of
   uint8_t block0_data[128] = {};
+  AheadBlock ahead;
+  SendReadBuffer read;
 };
 
 }  // namespace peliotre

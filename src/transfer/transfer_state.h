@@ -43,8 +43,6 @@ inline constexpr uint8_t kCrcRequest = 'C';
 inline constexpr uint8_t kStreamRequest = 'G';
 }  // namespace control
 
-// Header, number, complement, 1024 data bytes and two CRC bytes, plus one.
-inline constexpr uint16_t kBlockBufferSize = 1030;
 inline constexpr uint8_t kTransferNameCapacity = 58;
 inline constexpr uint8_t kSizeTextCapacity = 10;  // 1 to 10 decimal digits
 inline constexpr uint8_t kDateTextCapacity = 12;  // 1 to 12 octal digits

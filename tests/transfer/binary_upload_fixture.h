@@ -27,6 +27,7 @@ struct Frame {
   std::string data;    // of a block
   bool check_ok = false;
   bool crc = false;    // the check the block carried
+  std::string raw;     // every byte of the frame as it went on the line
   uint64_t at_us = 0;  // test clock when it was complete
   bool IsBlock() const { return first == 0x01 || first == 0x02; }
 };
@@ -139,6 +140,7 @@ class UploadFixture {
         f.check_ok = complement && p[3 + size] == BlockChecksum(p + 3, size);
       }
     }
+    f.raw.assign(reinterpret_cast<const char*>(p), length);
     parsed_ += length;
     frames.push_back(f);
     return true;

@@ -158,6 +158,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadBursts,
                                            BurstCase{"LineTakesSixteenBytesAWrite", 16, 65}),
                          CaseName<BurstCase>);
 
+// A slow line frees the ring's room a few bytes at a time: a step waits for
+// the room of all its bytes instead of putting in what fits, and asks for no
+// turn until then.
+TEST_F(UploadTest, AStepWaitsForTheRoomOfAllItsBytes) {
+  MemoryDevice& device = f.line.line(0);
+  device.busy = true;  // the line takes nothing yet
+  device.transmit_burst = 50;
+  f.dir().Write("DATA.BIN", Content(3000));
+  f.Before("C");
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  for (int step = 0; step < 10; ++step) BinaryUploadStep(f.sys());
+  ASSERT_EQ(f.sys().transfer.send.phase, SendPhase::kAwaitAnswer);  // block 1 fills the ring
+  device.busy = false;
+  f.Feed(std::string(1, kAck));  // the line takes 50 bytes: room for 53 below the mark
+  BinaryUploadStep(f.sys());
+  EXPECT_EQ(f.sys().transfer.send.block_number, 2);
+  EXPECT_EQ(f.sys().transfer.bytes_in_buffer, 0);
+  EXPECT_FALSE(UploadWantsTurn(f.sys()));
+  ServicePort(f.sys(), 0);  // 50 more: room for 103
+  EXPECT_TRUE(UploadWantsTurn(f.sys()));
+  BinaryUploadStep(f.sys());
+  EXPECT_EQ(f.sys().transfer.bytes_in_buffer, 100);
+}
+
 // --- Refusals by the receiver ---
 
 struct NakCase {
@@ -545,6 +569,125 @@ TEST_F(UploadTest, YmodemDataPhaseDoesNotBeepAtNaks) {
   f.Run();
   EXPECT_EQ(f.Blocks().size(), 5u);  // block 0, block 1 three times, the empty block 0
   EXPECT_EQ(f.beeps(), 0);           // nor at the "C" that asks for block 1
+}
+
+// --- The next block, built while the receiver judges the last ---
+
+struct AheadCase {
+  const char* name;
+  uint8_t protocol;
+  size_t size;
+  std::string request;
+  bool receiver_crc;
+  uint8_t refused;    // the block that gets the NAK
+  Ahead built_ahead;  // what stands ready beside it at that moment
+  size_t block_size;
+};
+
+class UploadAhead : public UploadTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(UploadAhead, ANakAfterTheNextBlockWasBuiltResendsTheOldOneByteExact) {
+  const AheadCase& c = GetParam();
+  f.dir().Write("DATA.BIN", Content(c.size));
+  f.receiver_crc = c.receiver_crc;
+  f.Before(c.request);
+  bool refused = false;
+  Ahead ahead_at_nak = Ahead::kNone;
+  f.script = [&](const Frame& frame, int index) {
+    if (frame.IsBlock() && frame.number == c.refused && !refused) {
+      refused = true;
+      ahead_at_nak = f.sys().transfer.send.ahead.state;
+      return std::string(1, kNak);
+    }
+    return RbAnswers(frame, index);
+  };
+  ASSERT_EQ(StartBinaryUpload(f.sys(), c.protocol, "DATA.BIN"), UploadStart::kStarted);
+  f.Run();
+  EXPECT_EQ(ahead_at_nak, c.built_ahead);
+  std::vector<const Frame*> sends;
+  for (const Frame& frame : f.frames)
+    if (frame.IsBlock() && frame.number == c.refused) sends.push_back(&frame);
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_EQ(sends[1]->raw, sends[0]->raw);
+  EXPECT_TRUE(sends[1]->check_ok);
+  std::string padded = Padded(Content(c.size), c.block_size);
+  EXPECT_EQ(sends[1]->data, padded.substr((c.refused - 1) * c.block_size, c.block_size));
+  // Every block once after that, in order, then the EOT.
+  EXPECT_EQ(f.DataReceived(), padded);
+  EXPECT_EQ(f.Count(kEotByte), 1);
+  EXPECT_EQ(f.status() & (status_bit::kSendRunning | status_bit::kSendFileFailed), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadAhead,
+    ::testing::Values(
+        AheadCase{"ChecksumMiddleBlock", 1, 500, std::string(1, kNak), false, 2, Ahead::kBlock, 128},
+        AheadCase{"CrcBlockBeforeTheShortLastOne", 2, 300, "C", true, 2, Ahead::kBlock, 128},
+        AheadCase{"OneKLastBlockOfAFileOfWholeBlocks", 3, 2048, "C", true, 2, Ahead::kFileEnded, 1024},
+        AheadCase{"YmodemFirstDataBlock", 4, 3000, "C", true, 1, Ahead::kBlock, 1024},
+        // The NAK turns the receiver's check to the checksum: the block
+        // goes out again with the check it now asks for.
+        AheadCase{"OneKToChecksumReceiver", 3, 3000, std::string(1, kNak), false, 1, Ahead::kBlock, 1024}),
+    CaseName<AheadCase>);
+
+// How the send ends while the next block stands ready: it never goes out,
+// and the panel counts only the blocks that did.
+struct AheadEndCase {
+  const char* name;
+  std::string answer;  // to block 1
+  bool cancel;         // ESC on the status screen after block 1
+  bool four_can;
+};
+
+class UploadAheadEnds : public UploadTest, public ::testing::WithParamInterface<AheadEndCase> {};
+
+TEST_P(UploadAheadEnds, TheBlockBuiltAheadStaysOffTheLine) {
+  const AheadEndCase& c = GetParam();
+  f.dir().Write("DATA.BIN", Content(3000));
+  f.Before("C");
+  f.script = [&](const Frame& frame, int) {
+    if (frame.IsBlock() && frame.number == 1) {
+      if (c.cancel) RequestTransferCancel(f.sys());
+      return c.answer;
+    }
+    return std::string(1, kAck);
+  };
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  f.Run(1000);
+  ASSERT_FALSE(f.Blocks().empty());
+  for (const Frame& block : f.Blocks()) EXPECT_EQ(block.number, 1);
+  EXPECT_EQ(EndedWithFourCan(), c.four_can);
+  EXPECT_EQ(f.sys().transfer.blocks, 1);
+  EXPECT_EQ(f.sys().transfer.byte_count, 1024u);
+  EXPECT_FALSE(f.sys().slots.IsOpen(slot::kTransfer));
+  EXPECT_FALSE(f.sys().transfer.send_running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadAheadEnds,
+    ::testing::Values(AheadEndCase{"ReceiverCancelsWithTwoCan", std::string{kCan, kCan}, false, true},
+                      AheadEndCase{"OperatorCancels", "", true, true},
+                      // Each time-out sends block 1 again, never the one built ahead.
+                      AheadEndCase{"ReceiverFallsSilent", "", false, true}),
+    CaseName<AheadEndCase>);
+
+// The end of the file found ahead: the ACK of the last block brings the EOT,
+// and a NAK of the EOT brings the EOT again, never a block.
+TEST_F(UploadTest, FileEndFoundAheadTurnsTheNextAckIntoTheEot) {
+  f.dir().Write("DATA.BIN", Content(256));
+  f.Before("C");
+  int eot_naks = 1;
+  f.script = [&](const Frame& frame, int) {
+    if (frame.first == kEotByte && eot_naks-- > 0) return std::string(1, kNak);
+    return std::string(1, kAck);
+  };
+  StartBinaryUpload(f.sys(), 2, "DATA.BIN");
+  f.Run();
+  ASSERT_EQ(f.Blocks().size(), 2u);
+  EXPECT_EQ(f.Count(kEotByte), 2);
+  EXPECT_EQ(f.frames.back().first, kEotByte);
+  EXPECT_EQ(f.DataReceived(), Content(256));
+  EXPECT_EQ(f.status() & (status_bit::kSendRunning | status_bit::kSendFileFailed), 0);
 }
 
 // --- YMODEM-G ---
