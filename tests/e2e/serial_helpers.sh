@@ -74,3 +74,17 @@ wait_file() {
 
 keys() { tmux -L "$TMUX_SOCKET" send-keys -t 0 "$@"; }
 peliotre_running() { tmux -L "$TMUX_SOCKET" has-session 2>/dev/null; }
+
+# stop_peliotre: ends PELIOTRE as a closed terminal does (SIGHUP) and waits
+# for its orderly exit, so that the next start finds its line unlocked.
+stop_peliotre() {
+  local pids pid
+  pids=$(tmux -L "$TMUX_SOCKET" list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+  for pid in $pids; do
+    for _ in $(seq 200); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  done
+}

@@ -17,7 +17,6 @@ peer() {
   READER_PIDS+=($!)
   wait_file "$WORK/$name.out.ready" "" 5 || [ -e "$WORK/$name.out.ready" ] || fail "peer $name did not open its line"
 }
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.2; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # COUNTER: the table of squares, without a line.

@@ -28,7 +28,6 @@ host_done() {
   for _ in $(seq 400); do [ -e "$WORK/$1.transcript.seconds" ] && return 0; sleep 0.05; done
   fail "the peer on $1 never saw the end of the dialogue: $(od -c "$WORK/$1.transcript" 2>/dev/null | head)"
 }
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.2; }
 
 # The dialogue in PELIOTRE.
 pty_pair p

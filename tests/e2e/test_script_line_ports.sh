@@ -3,7 +3,6 @@
 # what stty shows of each line; COMCHG and REPEAT move the terminal to COM2
 # and repeat the traffic between the ports; SENDM puts raw bytes on the line.
 source "$(dirname "$0")/serial_helpers.sh"
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.2; }
 
 # RSSET and RSSETB.
 pty_pair r1

@@ -5,7 +5,6 @@
 # held low beside RTS/CTS flow; a bad SPEC ends the start with status 2;
 # --list exits 0.
 source "$(dirname "$0")/serial_helpers.sh"
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.3; }
 
 # speed PATH: the tty's output rate as termios2 holds it.
 speed() {

@@ -8,7 +8,6 @@
 # started at PELIOTRE's start is waited for.
 source "$(dirname "$0")/ser2net_helpers.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.3; }
 
 pty_pair net
 pty_pair raw

@@ -5,7 +5,6 @@
 # floods) on COM2. Each has its notice; COM1, a pty, keeps working beside it.
 source "$(dirname "$0")/serial_helpers.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
-stop_peliotre() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; sleep 0.3; }
 
 # start_tall ARGS...: PELIOTRE in a terminal of 30 rows, with its status line.
 start_tall() {

@@ -32,7 +32,7 @@ notice() {
 drain_line() { timeout 0.3 cat "$WORK/line.b" > /dev/null; }
 
 for size in 80x25 100x40; do
-  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+  stop_peliotre
   tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${size%x*}" -y "${size#*x}" \
     "cd '$WORK/recv' && $limit exec '$PELIOTRE' --com1 '$WORK/line.a' --com2 none"
   wait_screen "PELIOTRE Ver" 10 || fail "PELIOTRE did not start in $size"
