@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace peliotre {
 
@@ -60,44 +64,56 @@ int FinishConnect(int fd, int wait_ms) {
   return result;
 }
 
-// Waits at most wait_ms for a lookup to end; its status (EAI_INPROGRESS
-// while it runs).
-int AwaitLookup(gaicb* request, int wait_ms) {
-  using std::chrono::steady_clock;
-  steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  const gaicb* list[] = {request};
-  while (gai_error(request) == EAI_INPROGRESS) {
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steady_clock::now()).count();
-    if (left <= 0) break;
-    timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    gai_suspend(list, 1, &timeout);
-  }
-  return gai_error(request);
-}
-
 }  // namespace
 
-// What a lookup in the resolver's thread reads and writes; it must stay in
-// place until the lookup has ended.
+// A lookup in a thread of its own, as getaddrinfo blocks while a name
+// server thinks. The thread writes the answer under the lock and is gone.
 struct StreamConnection::Lookup {
   char host[256] = "";
   char port[8] = "";
-  addrinfo hints{};
-  gaicb request{};
+  std::mutex lock;
+  std::condition_variable ended_signal;
+  bool ended = false;
+  int status = 0;
+  int system_error = 0;
+  addrinfo* found = nullptr;
+  ~Lookup() {
+    if (found) freeaddrinfo(found);
+  }
 };
+
+namespace {
+
+void RunLookup(const std::shared_ptr<StreamConnection::Lookup>& lookup) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int status = getaddrinfo(lookup->host, lookup->port, &hints, &found);
+  int system_error = errno;
+  std::lock_guard<std::mutex> guard(lookup->lock);
+  lookup->found = found;
+  lookup->status = status;
+  lookup->system_error = system_error;
+  lookup->ended = true;
+  lookup->ended_signal.notify_all();
+}
+
+// Waits at most wait_ms for a lookup to end; its status, EAI_INPROGRESS
+// while it runs.
+int AwaitLookup(StreamConnection::Lookup& lookup, int wait_ms) {
+  std::unique_lock<std::mutex> guard(lookup.lock);
+  lookup.ended_signal.wait_for(guard, std::chrono::milliseconds(wait_ms), [&] { return lookup.ended; });
+  return lookup.ended ? lookup.status : EAI_INPROGRESS;
+}
+
+}  // namespace
 
 StreamConnection::StreamConnection(Kind kind, const char* target) : kind_(kind) {
   std::snprintf(target_, sizeof target_, "%s", target);
 }
 
-StreamConnection::~StreamConnection() {
-  Close();
-  if (!lookup_) return;
-  // A lookup the resolver already works on cannot be stopped and writes
-  // into its record when it ends: that record is left to it.
-  if (gai_cancel(&lookup_->request) == EAI_NOTCANCELED) return;
-  DropLookup();
-}
+StreamConnection::~StreamConnection() { Close(); }
 
 uint8_t StreamConnection::StartLookup(char* error, size_t error_size) {
   char host[256];
@@ -122,27 +138,20 @@ uint8_t StreamConnection::StartLookup(char* error, size_t error_size) {
     resolved_ = true;
     return SerialDevice::kOpened;
   }
-  lookup_ = new Lookup;
+  lookup_ = std::make_shared<Lookup>();
   std::snprintf(lookup_->host, sizeof lookup_->host, "%s", host);
   std::snprintf(lookup_->port, sizeof lookup_->port, "%s", port);
-  lookup_->hints.ai_family = AF_UNSPEC;
-  lookup_->hints.ai_socktype = SOCK_STREAM;
-  lookup_->request.ar_name = lookup_->host;
-  lookup_->request.ar_service = lookup_->port;
-  lookup_->request.ar_request = &lookup_->hints;
-  gaicb* list[] = {&lookup_->request};
-  int started = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
-  if (started == 0) return SerialDevice::kNotYet;
-  std::snprintf(error, error_size, "%s: %s", host, gai_strerror(started));
-  DropLookup();
-  return SerialDevice::kMissing;
+  try {
+    std::thread(RunLookup, lookup_).detach();
+  } catch (const std::system_error& failure) {
+    std::snprintf(error, error_size, "%s: no thread for the name lookup (%s)", host, failure.what());
+    DropLookup();
+    return SerialDevice::kMissing;
+  }
+  return SerialDevice::kNotYet;
 }
 
-void StreamConnection::DropLookup() {
-  if (lookup_->request.ar_result) freeaddrinfo(lookup_->request.ar_result);
-  delete lookup_;
-  lookup_ = nullptr;
-}
+void StreamConnection::DropLookup() { lookup_.reset(); }
 
 uint8_t StreamConnection::Resolve(char* error, size_t error_size) {
   if (kind_ == Kind::kUnix) {
@@ -164,16 +173,16 @@ uint8_t StreamConnection::Resolve(char* error, size_t error_size) {
   }
   // Only the first open waits, on the main thread at start; a retry on the
   // port's I/O thread only looks.
-  int result = AwaitLookup(&lookup_->request, waited_for_lookup_ ? 0 : kResolveWaitMs);
+  int result = AwaitLookup(*lookup_, waited_for_lookup_ ? 0 : kResolveWaitMs);
   waited_for_lookup_ = true;
   if (result == EAI_INPROGRESS) {
     std::snprintf(error, error_size, "%s: no answer from the name server yet", lookup_->host);
     return SerialDevice::kNotYet;
   }
-  const addrinfo* found = lookup_->request.ar_result;
+  const addrinfo* found = lookup_->found;
   if (result != 0 || !found) {
     std::snprintf(error, error_size, "%s: %s", lookup_->host,
-                  result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result));
+                  result == EAI_SYSTEM ? std::strerror(lookup_->system_error) : gai_strerror(result));
     DropLookup();
     return SerialDevice::kMissing;
   }

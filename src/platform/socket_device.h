@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/serial_device.h"
 
@@ -24,6 +25,8 @@ class StreamConnection {
   static constexpr int kConnectWaitMs = 500;
   // How long the first open waits for a name server's answer.
   static constexpr int kResolveWaitMs = 300;
+  // A name lookup under way in its own thread.
+  struct Lookup;
 
   StreamConnection(Kind kind, const char* target);
   ~StreamConnection();
@@ -40,7 +43,6 @@ class StreamConnection {
   long Write(const uint8_t* buffer, size_t size, char* error, size_t error_size);
 
  private:
-  struct Lookup;
   uint8_t Resolve(char* error, size_t error_size);
   // HOST:PORT checked, then an address in digits taken at once (kOpened) or
   // the lookup of a name started (kNotYet); kMissing with error set when
@@ -53,7 +55,9 @@ class StreamConnection {
   sockaddr_storage address_{};
   socklen_t address_size_ = 0;
   bool resolved_ = false;
-  Lookup* lookup_ = nullptr;  // a name lookup under way
+  // A name lookup under way, shared with its thread: whichever lets go of
+  // it last frees it, so a connection may end while its lookup still runs.
+  std::shared_ptr<Lookup> lookup_;
   bool waited_for_lookup_ = false;  // the first open's wait is spent
   int fd_ = -1;
 };
