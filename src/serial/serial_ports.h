@@ -118,7 +118,9 @@ struct SerialPort {
   int received_fd = -1;  // readable when the thread stored bytes or has news
   std::atomic<bool> masked{true};
   std::atomic<bool> transmit_requested{false};
-  std::atomic<bool> room_wanted{false};  // wake the main loop when the transmit ring has room
+  // Wake the main loop once the transmit ring has this much room below the
+  // room-wait mark; 0: no one waits for room.
+  std::atomic<uint16_t> room_wanted{0};
   std::atomic<bool> receive_stalled{false};
   // The main loop's sleep watches the device's input and runs the round
   // itself (LendPortsToIdleWait); a thread woken by the same input leaves it

@@ -152,11 +152,11 @@ void PutByte(System& system, int port, uint8_t byte) {
   WakeTransmitter(p);
 }
 
-void WakeOnTransmitRoom(System& system, int port) {
+void WakeOnTransmitRoom(System& system, int port, uint16_t room) {
   SerialPort& p = PortOf(system, port);
-  p.room_wanted = true;
+  p.room_wanted = std::max<uint16_t>(room, 1);
   // The thread may have made room before it saw the wish: ask it to look.
-  if (p.channel.transmit_count < kRoomWaitAbove) Wake(p);
+  if (HasTransmitRoom(p.channel, room)) Wake(p);
 }
 
 uint16_t QueueBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {

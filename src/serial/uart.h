@@ -79,10 +79,11 @@ uint16_t PutBytes(System& system, int port, const uint8_t* bytes, uint16_t count
 // device takes it so.
 uint16_t QueueBytes(System& system, int port, const uint8_t* bytes, uint16_t count);
 void HandOverQueued(System& system, int port);
-// A sender found the transmit ring above the room-wait mark: the handler
-// wakes the main loop once there is room again, so that the loop may sleep
-// in the meantime without leaving the line idle.
-void WakeOnTransmitRoom(System& system, int port);
+// A sender found too little room in the transmit ring below the room-wait
+// mark: the handler wakes the main loop once room bytes fit again, so that
+// the loop may sleep in the meantime without leaving the line idle, and is
+// not woken for each few bytes a slow line takes.
+void WakeOnTransmitRoom(System& system, int port, uint16_t room = 1);
 // The paced send used by everyone; on COM1 during a transfer only the
 // transfer's own bytes go out, as GetByte takes only its own.
 void SendByte(System& system, int port, uint8_t byte, Caller caller = Caller::kTerminal);

@@ -286,8 +286,8 @@ bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
     MarkDeviceLost(p);
     return true;
   }
-  bool has_room = p.room_wanted.load(std::memory_order_relaxed) && p.channel.transmit_count < kRoomWaitAbove &&
-                  p.room_wanted.exchange(false);
+  uint16_t wanted = p.room_wanted.load(std::memory_order_relaxed);
+  bool has_room = wanted != 0 && HasTransmitRoom(p.channel, wanted) && p.room_wanted.exchange(0) != 0;
   return r.stored > 0 || news || has_room;
 }
 

@@ -26,6 +26,11 @@ inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 // sleep, which woke on it too and reads it itself (LendPortsToIdleWait).
 inline constexpr int kLentInputGraceMs = 1;
 
+// Whether room bytes fit in the transmit ring below the room-wait mark.
+inline bool HasTransmitRoom(const SerialChannel& ch, uint16_t room) {
+  return ch.transmit_count.load(std::memory_order_relaxed) + room <= kRoomWaitAbove;
+}
+
 inline SerialPort& PortOf(System& system, int port) { return system.serial.port[port & 1]; }
 
 // The device's line format for the stored settings.

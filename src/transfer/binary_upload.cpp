@@ -56,6 +56,14 @@ uint16_t NextStepBytes(const TransferState& t) {
 
 bool RoomForNextStep(const System& system) { return RingRoom(system) >= NextStepBytes(system.transfer); }
 
+// The loop sleeps until COM1's handler has drained the ring to the room of
+// the next step. The second's turn is a fallback, for a line that stops or
+// goes away meanwhile and so never makes that room.
+void SleepUntilRoomForNextStep(System& system) {
+  WakeOnTransmitRoom(system, 0, NextStepBytes(system.transfer));
+  system.platform.clock.Want(Clock::Due::kNextSecond);
+}
+
 // Counts from now: the next change of the seconds value is the first second.
 // The loop may sleep until then: a block handed over in this turn waits for
 // its answer without a wake-up a hundredth later.
@@ -289,10 +297,10 @@ void PutCheck(System& system) {
 // waits would leave a fast line idle between blocks. The transmitter gets
 // them when the block is whole or the ring is at its mark, so that a fast
 // device takes a block in one write, not one per step.
-// A step whose bytes do not all fit waits for the room of a whole one and
-// looks again each hundredth: the ring holds a tenth of a second even at
-// 115200 baud, and a slow line frees its room a few bytes at a time, each of
-// which would otherwise be a turn of its own.
+// A step whose bytes do not all fit waits for the room of a whole one, and
+// the handler wakes the loop only then: a slow line frees its room a few
+// bytes at a time, each of which would otherwise be a turn of its own, and a
+// fast one has room again long before a timer would look.
 void SendBlockBytes(System& system) {
   TransferState& t = Transfer(system);
   t.send.phase = SendPhase::kSendingBlock;
@@ -310,7 +318,7 @@ void SendBlockBytes(System& system) {
       // The ring is at its mark: what it holds goes now.
       if (t.send.queued_unsent) HandOverQueued(system, 0);
       t.send.queued_unsent = false;
-      if (!RoomForNextStep(system)) system.platform.clock.Want(Clock::Due::kNextHundredth);
+      if (!RoomForNextStep(system)) SleepUntilRoomForNextStep(system);
     }
     return;
   }
@@ -320,8 +328,7 @@ void SendBlockBytes(System& system) {
   t.send.send_request = SendRequest::kWait;
   t.send.phase = SendPhase::kAwaitAnswer;
   // A stream's next block follows without an answer, once it has room.
-  if (t.send.g_state == StreamState::kStreaming && !RoomForNextStep(system))
-    system.platform.clock.Want(Clock::Due::kNextHundredth);
+  if (t.send.g_state == StreamState::kStreaming && !RoomForNextStep(system)) SleepUntilRoomForNextStep(system);
   BuildAhead(system);
 }
 

@@ -339,6 +339,47 @@ bool WaitFor(Predicate done) {
   return true;
 }
 
+// A sender that waits for room in the transmit ring is woken (the wish
+// taken) by the round that drains the ring to the room it asked for, and not
+// by an earlier one that frees only a few bytes.
+struct RoomWishCase {
+  const char* name;
+  uint16_t queued;         // bytes in the transmit ring when the wish is made
+  uint16_t room;           // the room asked for below the room-wait mark
+  int rounds_until_woken;  // rounds of a line that takes 50 bytes each; 0: at once
+};
+
+class RoomWish : public ::testing::TestWithParam<RoomWishCase> {};
+
+TEST_P(RoomWish, IsTakenByTheRoundThatMakesTheRoom) {
+  const RoomWishCase& c = GetParam();
+  SerialFixture f;
+  System& system = f.system();
+  SerialPort& port = system.serial.port[0];
+  f.line(0).busy = true;  // the line takes nothing yet
+  f.line(0).transmit_burst = 50;
+  std::string bytes(c.queued, 'd');
+  ASSERT_EQ(PutBytes(system, 0, reinterpret_cast<const uint8_t*>(bytes.data()), c.queued), c.queued);
+  WakeOnTransmitRoom(system, 0, c.room);
+  f.line(0).busy = false;
+  int rounds = 0;
+  while (port.room_wanted != 0 && rounds < 40) {
+    ServicePort(system, 0);
+    ++rounds;
+  }
+  EXPECT_EQ(rounds, c.rounds_until_woken);
+  EXPECT_EQ(port.room_wanted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoomWish,
+                         ::testing::Values(RoomWishCase{"FirstFreeByteWithTheFirstWrite", kRoomWaitAbove, 1, 1},
+                                           RoomWishCase{"RoomOfOneWriteExactly", kRoomWaitAbove, 50, 1},
+                                           RoomWishCase{"OneByteMoreThanAWriteWaitsForTwo", kRoomWaitAbove, 51, 2},
+                                           RoomWishCase{"WholeStepWaitsForTwoWrites", kRoomWaitAbove, 100, 2},
+                                           RoomWishCase{"FullRingWaitsForItsOverflowToo", kTransmitRingSize, 100, 3},
+                                           RoomWishCase{"RoomAlreadyThereAtOnce", 900, 100, 0}),
+                         [](const ::testing::TestParamInfo<RoomWishCase>& param) { return param.param.name; });
+
 // The real I/O thread against a pty reached through a link, as a pty pair
 // made by socat is: bytes both ways, then the peer goes away and comes back
 // behind the same link.

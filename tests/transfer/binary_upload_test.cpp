@@ -182,6 +182,29 @@ TEST_F(UploadTest, AStepWaitsForTheRoomOfAllItsBytes) {
   EXPECT_EQ(f.sys().transfer.bytes_in_buffer, 100);
 }
 
+// The step that finds too little room asks COM1's handler to wake the loop
+// at the room of a whole step, not at its first free byte, and takes no
+// hundredth's turn to look again meanwhile.
+TEST_F(UploadTest, AStepShortOfRoomAsksToBeWokenAtAWholeStepsRoom) {
+  MemoryDevice& device = f.line.line(0);
+  device.busy = true;
+  device.transmit_burst = 50;
+  f.dir().Write("DATA.BIN", Content(3000));
+  f.Before("C");
+  StartBinaryUpload(f.sys(), 3, "DATA.BIN");
+  for (int step = 0; step < 10; ++step) BinaryUploadStep(f.sys());
+  device.busy = false;
+  f.Feed(std::string(1, kAck));  // the line takes 50 bytes: room for 53
+  f.sys().platform.clock.TakeDue();
+  BinaryUploadStep(f.sys());
+  ASSERT_EQ(f.sys().transfer.bytes_in_buffer, 0);
+  SerialPort& port = f.sys().serial.port[0];
+  EXPECT_EQ(port.room_wanted, 100);
+  EXPECT_NE(f.sys().platform.clock.TakeDue(), Clock::Due::kNextHundredth);
+  ServicePort(f.sys(), 0);  // room for 103: the wish is answered
+  EXPECT_EQ(port.room_wanted, 0);
+}
+
 // --- Refusals by the receiver ---
 
 struct NakCase {
