@@ -88,6 +88,17 @@ struct PortStartOptions {
 // What the bottom row says about a port's device.
 enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack, kRemark };
 
+// A line that goes on streaming more slowly than the thread reads it (each
+// read takes a sliver of a run of kGatherAfter bytes or more, a 115200 line
+// gives a few bytes a read) is read every kGatherMs: what came meanwhile in
+// one read and one wake-up of the main loop, instead of both for every few
+// bytes. The first bytes after a quiet moment, and exchanges shorter than a
+// run, are read at once; a quiet of kRunGapUs ends a run.
+inline constexpr uint32_t kGatherAfter = 256;
+inline constexpr long kGatherReadsBelow = 512;
+inline constexpr int kGatherMs = 4;
+inline constexpr uint64_t kRunGapUs = 10000;
+
 struct SerialPort {
   SerialChannel channel;
   LineSettings stored;   // the port's stored line settings
@@ -147,6 +158,11 @@ struct SerialPort {
   // The receive count when the thread last put off a read for the main
   // loop's backlog; 0: no read put off.
   uint16_t read_put_off_at = 0;
+  // The run of input the line is in (steady-clock microseconds), and until
+  // when the thread leaves a slow stream's bytes in the device to gather.
+  uint64_t last_input_us = 0;
+  uint32_t run_bytes = 0;
+  uint64_t gather_until_us = 0;
   // Every received byte its own full interrupt, as on the PC; the chunked
   // handling is measured against it.
   bool byte_at_a_time = false;

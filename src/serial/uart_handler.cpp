@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -236,11 +237,52 @@ bool TryReopen(SerialPort& p) {
   return true;
 }
 
+uint64_t SteadyMicros() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool InRun(const SerialPort& p, uint64_t now) { return p.last_input_us != 0 && now - p.last_input_us < kRunGapUs; }
+
+// Whether the line streams: a run long enough to gather goes on.
+bool Streaming(const SerialPort& p, uint64_t now) { return p.run_bytes >= kGatherAfter && InRun(p, now); }
+
+// A read that took n bytes: the run goes on or starts, and a slow stream's
+// next bytes are gathered for a moment.
+void NoteInput(SerialPort& p, long n) {
+  if (n <= 0) return;
+  uint64_t now = SteadyMicros();
+  p.run_bytes = InRun(p, now) ? p.run_bytes + static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  p.last_input_us = now;
+  bool slow = n < kGatherReadsBelow && Streaming(p, now);
+  p.gather_until_us = slow ? now + kGatherMs * 1000 : 0;
+}
+
+// Bytes went to the device: what comes next answers them, a new run (an
+// exchange of blocks and answers is never gathered). true: the thread was
+// gathering, and must look at the device again.
+bool EndRun(SerialPort& p) {
+  bool gathering = p.gather_until_us != 0;
+  p.run_bytes = 0;
+  p.gather_until_us = 0;
+  return gathering;
+}
+
+// How many milliseconds the thread still leaves a slow stream's bytes in
+// the device; 0: it reads them now.
+int GatherWaitMs(const SerialPort& p) {
+  if (p.gather_until_us == 0) return 0;
+  uint64_t now = SteadyMicros();
+  if (now >= p.gather_until_us) return 0;
+  return static_cast<int>((p.gather_until_us - now + 999) / 1000);
+}
+
 // Hands the FIFO to the device. false: the device went away.
 bool FlushFifo(SerialPort& p) {
   if (p.fifo_count == 0) return true;
   long n = p.device->Write(p.fifo, p.fifo_count);
   if (n < 0) return false;
+  if (n > 0) EndRun(p);
   std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
   p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
   return true;
@@ -276,6 +318,7 @@ bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
     MarkDeviceLost(p);
     return true;
   }
+  NoteInput(p, n);
   uint16_t taken = static_cast<uint16_t>(n);
   HandleReceived(r, chunk, taken);
   TakeRemark(p);
@@ -329,6 +372,7 @@ bool TransmitNow(SerialPort& p) {
   TransmitRun(r);
   long n = device.Write(p.fifo, p.fifo_count);
   if (n <= 0) return false;  // the thread retries, or finds the device gone
+  if (EndRun(p)) Signal(p.wake_fd);
   std::memmove(p.fifo, p.fifo + n, p.fifo_count - static_cast<size_t>(n));
   p.fifo_count = static_cast<uint16_t>(p.fifo_count - n);
   return p.fifo_count == 0 && p.channel.transmit_count == 0;
@@ -377,6 +421,8 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   } else if (PutOffRead(p, count)) {
     p.receive_stalled = true;
     timeout = 2;
+  } else if (int gather = GatherWaitMs(p); gather > 0) {
+    timeout = gather;
   } else {
     events |= POLLIN;
   }
@@ -432,12 +478,12 @@ namespace {
 // The descriptor of a port whose device the main loop's sleep can watch, or
 // -1: a device with a descriptor and a thread, and nothing taken up (an
 // empty ring, so that the round read by the main thread is the next read in
-// any case).
+// any case). A streaming line stays with the thread, which gathers it.
 int LendableFd(SerialPort& p) {
   std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
   if (!lock.owns_lock()) return -1;
   bool lendable = p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
-                  p.device->IsOpen() && p.channel.receive_count == 0;
+                  p.device->IsOpen() && p.channel.receive_count == 0 && !Streaming(p, SteadyMicros());
   return lendable ? p.device->Fd() : -1;
 }
 

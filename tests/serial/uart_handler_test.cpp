@@ -529,6 +529,111 @@ TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
   UninstallPorts(system);
 }
 
+// A line that streams more slowly than the thread reads it, a few bytes at
+// a time as a 115200 line brings them: once the run is long enough the
+// thread reads what came every few milliseconds, so the main loop is woken
+// once per gathered run and not for every few bytes; nothing is lost or
+// reordered, the streaming line is not lent to the main loop's sleep, and
+// after a quiet moment it is again.
+TEST(PortThread, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  PtyPeer peer;
+  ASSERT_GE(peer.master, 0);
+  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialPort& p = system.serial.port[0];
+  ASSERT_TRUE(WaitFor([&] {
+    LendPortsToIdleWait(system);
+    bool lent = p.input_lent.load();
+    ReturnLentPorts(system);
+    return lent;
+  }));
+
+  std::string sent, got;
+  auto take = [&] {
+    uint8_t bytes[kReceiveRingSize];
+    size_t n = GetBytes(system, 0, bytes, sizeof bytes);
+    got.append(reinterpret_cast<char*>(bytes), n);
+  };
+  auto wake_ups = [&] {
+    uint64_t count = 0;
+    return read(p.received_fd, &count, sizeof count) == sizeof count ? count : 0;
+  };
+  auto piece = [&](int i) {
+    std::string bytes(8, static_cast<char>('a' + i % 26));
+    bytes[7] = static_cast<char>(i & 0x7F);
+    peer.Write(bytes);
+    sent += bytes;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    take();
+  };
+  for (int i = 0; i < 64; ++i) piece(i);  // 512 bytes: the run is long enough
+  wake_ups();
+  bool lent_while_streaming = false;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 64; i < 256; ++i) {
+    piece(i);
+    LendPortsToIdleWait(system);
+    lent_while_streaming = lent_while_streaming || p.input_lent;
+    ReturnLentPorts(system);
+  }
+  auto elapsed_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  uint64_t gathered_wake_ups = wake_ups();
+  ASSERT_TRUE(WaitFor([&] {
+    take();
+    return got.size() >= sent.size();
+  }));
+  EXPECT_EQ(got, sent);
+  EXPECT_FALSE(lent_while_streaming);
+  // 192 pieces; a read every gathering pause at most, and a few to spare.
+  EXPECT_LE(gathered_wake_ups, static_cast<uint64_t>(elapsed_ms / kGatherMs + 4)) << elapsed_ms << " ms";
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * kRunGapUs));
+  LendPortsToIdleWait(system);
+  EXPECT_TRUE(p.input_lent);
+  ReturnLentPorts(system);
+  UninstallPorts(system);
+}
+
+// Blocks that each wait for an answer (XMODEM's 128-byte blocks on a fast
+// line) are no slow stream, however closely they follow each other: each
+// answer starts a new run, so no block is left waiting in the device.
+TEST(PortThread, AnExchangeOfBlocksAndAnswersIsNotGathered) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  PtyPeer peer;
+  ASSERT_GE(peer.master, 0);
+  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialPort& p = system.serial.port[0];
+  int streaming_blocks = 0;
+  for (int block = 0; block < 12; ++block) {
+    peer.Write(std::string(132, static_cast<char>('A' + block)));
+    ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 132; }));
+    uint8_t bytes[132];
+    ASSERT_EQ(GetBytes(system, 0, bytes, sizeof bytes), sizeof bytes);
+    EXPECT_EQ(bytes[131], 'A' + block);
+    SendByte(system, 0, 0x06);
+    EXPECT_EQ(peer.Read(1), "\x06");
+    LendPortsToIdleWait(system);
+    if (!p.input_lent) ++streaming_blocks;
+    ReturnLentPorts(system);
+  }
+  EXPECT_EQ(streaming_blocks, 0);
+  UninstallPorts(system);
+}
+
 TEST(PortThread, LoopbackSendsBackWhatIsSent) {
   TestSystem sys;
   System& system = *sys;
