@@ -69,6 +69,25 @@ void ReceiveStep(Round& r, uint8_t byte) {
   }
 }
 
+// The receive parts of a run of interrupts outside XON/XOFF mode: the
+// bytes that fit stored in the ring (the rest dropped, as one at a time
+// would), and the throttle raised as the byte that passed its mark would.
+void StoreRun(Round& r, const uint8_t* bytes, uint16_t n) {
+  SerialChannel& ch = r.port.channel;
+  uint16_t count = static_cast<uint16_t>(r.base_count + r.stored);
+  uint16_t k = std::min<uint16_t>(n, static_cast<uint16_t>(kReceiveRingSize - count));
+  uint16_t first = std::min<uint16_t>(k, static_cast<uint16_t>(kReceiveRingSize - ch.receive_head));
+  std::memcpy(ch.receive_ring + ch.receive_head, bytes, first);
+  std::memcpy(ch.receive_ring, bytes + first, k - first);
+  ch.receive_head = static_cast<uint16_t>((ch.receive_head + k) % kReceiveRingSize);
+  r.stored = static_cast<uint16_t>(r.stored + k);
+  count = static_cast<uint16_t>(count + k);
+  if (n > 0 && count > kThrottleAbove && ch.flow_mode == FlowMode::kRtsCts && !ch.receive_throttled) {
+    WriteModemLines(r.port, modem_control::kThrottled);
+    ch.receive_throttled = true;
+  }
+}
+
 // The byte the transmitter takes next, or false when it takes none. Our own
 // XON or XOFF goes out even while the peer holds us: held data must not keep
 // our throttle request back, or two sides that throttle each other would
@@ -175,6 +194,14 @@ void HandleReceived(Round& r, const uint8_t* bytes, uint16_t n) {
       continue;
     }
     p.interrupt_enable = InterruptEnable::kNone;
+    if (ch.flow_mode != FlowMode::kXonXoff) {
+      // No byte is a flow byte and none asks for the transmitter but the
+      // throttle's RTS, which is no byte: the run goes into the ring at once.
+      StoreRun(r, bytes + i, static_cast<uint16_t>(n - i));
+      i = n;
+      IdleTransmitSteps(r, ch.transmit_enabled.load(std::memory_order_relaxed));
+      break;
+    }
     bool enabled_seen = false;
     bool wants_transmitter = false;
     while (i < n) {

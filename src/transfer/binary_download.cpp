@@ -532,6 +532,54 @@ DownloadStart StartBinaryDownload(System& system, ProtocolChoice protocol, const
   return DownloadStart::kStarted;
 }
 
+namespace {
+
+// How many bytes of a block under way the step takes from the ring at once,
+// each one poll: no more than the burst's polls left and the block buffer's
+// room; a YMODEM-G data block ends the burst at its last byte, so that the
+// next block's bytes stay in the ring.
+size_t BlockRunToTake(const TransferState& t) {
+  size_t polls = kBurstPolls - t.poll_count;
+  size_t room = kBlockBufferSize - t.bytes_in_buffer;
+  if (t.g_mode && t.ymodem_phase == YmodemPhase::kData)
+    room = std::min<size_t>(room, WholeBlockSize(t.block_mode) - t.bytes_in_buffer);
+  return std::min(polls, room);
+}
+
+// One poll of the ring for a block's first byte, or for a byte the full
+// block buffer drops. false: the ring was empty.
+bool PollOneByte(System& system, TransferState& t) {
+  uint16_t byte = TransferGetByte(system);
+  ++t.poll_count;
+  if (byte == kNoByte) return false;
+  bool store = t.bytes_in_buffer != 0 || FirstByteOfBlock(system, static_cast<uint8_t>(byte));
+  if (store && t.bytes_in_buffer < kBlockBufferSize) t.block[t.bytes_in_buffer++] = static_cast<uint8_t>(byte);
+  return true;
+}
+
+// The polls of a burst: true when a byte came. The rest of a block under way
+// comes as one run; a poll that finds the ring empty ends the burst, as the
+// polls left would find it empty too.
+bool PollRing(System& system, TransferState& t) {
+  bool got;
+  if (t.bytes_in_buffer == 0 || t.bytes_in_buffer >= kBlockBufferSize) {
+    got = PollOneByte(system, t);
+  } else {
+    size_t n = TransferGetBytes(system, t.block + t.bytes_in_buffer, BlockRunToTake(t));
+    t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + n);
+    t.poll_count = static_cast<uint8_t>(t.poll_count + (n > 0 ? n : 1));
+    got = n > 0;
+  }
+  if (got) {
+    t.timer.count = 0;
+  } else {
+    t.poll_count = kBurstPolls;
+  }
+  return got;
+}
+
+}  // namespace
+
 void BinaryDownloadStep(System& system) {
   TransferState& t = State(system);
   for (t.poll_count = 0; t.receive_running;) {
@@ -541,19 +589,11 @@ void BinaryDownloadStep(System& system) {
       t.abort_pending = true;
     }
     if (StreamBlockHeld(t)) return EvaluateBlock(system);
-    uint16_t byte = TransferGetByte(system);
-    ++t.poll_count;
-    if (byte != kNoByte) {
-      t.timer.count = 0;
-      bool store = t.bytes_in_buffer != 0 || FirstByteOfBlock(system, static_cast<uint8_t>(byte));
-      if (store && t.bytes_in_buffer < kBlockBufferSize) t.block[t.bytes_in_buffer++] = static_cast<uint8_t>(byte);
-      // YMODEM-G: a whole block ends the burst, so the next block's bytes
-      // stay in the ring.
+    if (PollRing(system, t)) {
       if (StreamBlockHeld(t)) return EvaluateBlock(system);
       if (t.poll_count == kBurstPolls) return;
       continue;
     }
-    if (t.poll_count < kBurstPolls) continue;
     if (WholeBlockHeld(t)) return EvaluateBlock(system);
     if (t.bytes_in_buffer >= 2 && t.block[0] == control::kCan && t.block[1] == control::kCan)
       return EndReceive(system, TransferResult::kCancelledByPeer);

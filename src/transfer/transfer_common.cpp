@@ -128,6 +128,10 @@ void RestoreTransferLine(System& system) {
 
 uint16_t TransferGetByte(System& system) { return GetByte(system, 0, Caller::kTransfer); }
 
+size_t TransferGetBytes(System& system, uint8_t* bytes, size_t size) {
+  return GetBytes(system, 0, bytes, size, Caller::kTransfer);
+}
+
 void TransferSendByte(System& system, uint8_t byte) { SendByte(system, 0, byte, Caller::kTransfer); }
 
 void TransferAnswer(System& system, uint8_t byte) {

@@ -51,6 +51,8 @@ void RestoreTransferLine(System& system);
 
 // COM1's get and send as the transfer (TransferIo).
 uint16_t TransferGetByte(System& system);
+// Up to size of COM1's received bytes at once, each one poll of the ring.
+size_t TransferGetBytes(System& system, uint8_t* bytes, size_t size);
 void TransferSendByte(System& system, uint8_t byte);
 // A receiver's one-byte answer (ACK, NAK, a request, CAN): straight into
 // COM1's transmit ring. The paced send is for streams of bytes; its pause
