@@ -132,6 +132,9 @@ struct SerialPort {
   // Wake the main loop once the transmit ring has this much room below the
   // room-wait mark; 0: no one waits for room.
   std::atomic<uint16_t> room_wanted{0};
+  // Wake the main loop for received bytes once the ring holds this many;
+  // 0 or 1: for any.
+  std::atomic<uint16_t> wake_at_count{0};
   std::atomic<bool> receive_stalled{false};
   // The main loop's sleep watches the device's input and runs the round
   // itself (LendPortsToIdleWait); a thread woken by the same input leaves it

@@ -159,6 +159,10 @@ void WakeOnTransmitRoom(System& system, int port, uint16_t room) {
   if (HasTransmitRoom(p.channel, room)) Wake(p);
 }
 
+void WakeOnReceivedCount(System& system, int port, uint16_t count) {
+  PortOf(system, port).wake_at_count.store(count, std::memory_order_relaxed);
+}
+
 uint16_t QueueBytes(System& system, int port, const uint8_t* bytes, uint16_t count) {
   SerialChannel& ch = PortOf(system, port).channel;
   uint16_t room = static_cast<uint16_t>(kTransmitRingSize - ch.transmit_count);

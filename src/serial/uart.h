@@ -84,6 +84,10 @@ void HandOverQueued(System& system, int port);
 // the loop may sleep in the meantime without leaving the line idle, and is
 // not woken for each few bytes a slow line takes.
 void WakeOnTransmitRoom(System& system, int port, uint16_t room = 1);
+// The main loop has nothing to do with the port's received bytes before its
+// ring holds count of them (the rest of a block): the handler wakes it for
+// them only then. 0 or 1: for every byte, as before.
+void WakeOnReceivedCount(System& system, int port, uint16_t count);
 // The paced send used by everyone; on COM1 during a transfer only the
 // transfer's own bytes go out, as GetByte takes only its own.
 void SendByte(System& system, int port, uint8_t byte, Caller caller = Caller::kTerminal);

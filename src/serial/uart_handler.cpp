@@ -315,6 +315,11 @@ bool FlushFifo(SerialPort& p) {
   return true;
 }
 
+// Whether the ring holds what the main loop waits for (WakeOnReceivedCount).
+bool StoredEnough(const SerialPort& p) {
+  return p.channel.receive_count.load(std::memory_order_relaxed) >= p.wake_at_count.load(std::memory_order_relaxed);
+}
+
 // One round: what the UART received since the last round, each byte an
 // interrupt of its own, then transmitter interrupts while the transmitter
 // wants more and can take it. Returns true when bytes were stored or the
@@ -358,7 +363,7 @@ bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
   }
   uint16_t wanted = p.room_wanted.load(std::memory_order_relaxed);
   bool has_room = wanted != 0 && HasTransmitRoom(p.channel, wanted) && p.room_wanted.exchange(0) != 0;
-  return r.stored > 0 || news || has_room;
+  return (r.stored > 0 && StoredEnough(p)) || news || has_room;
 }
 
 bool ServiceRound(SerialPort& p, bool hang_up) {
@@ -416,11 +421,12 @@ namespace {
 
 // Whether the thread leaves what arrives in the device for now, so that its
 // next read takes a whole burst: while the main loop works through a
-// backlog of the ring, up to 2 ms at a time. A main loop that took nothing
+// backlog of the ring, up to 2 ms at a time; not while it waits for more
+// (WakeOnReceivedCount). A main loop that took nothing
 // since the last look (a dialog open, the port not served) holds nothing
 // up: the thread reads as before, and the throttle asks the peer to stop.
 bool PutOffRead(SerialPort& p, uint16_t count) {
-  if (count < kReadAgainBelow) {
+  if (count < kReadAgainBelow || count < p.wake_at_count.load(std::memory_order_relaxed)) {
     p.read_put_off_at = 0;
     return false;
   }
@@ -505,12 +511,14 @@ namespace {
 // The descriptor of a port whose device the main loop's sleep can watch, or
 // -1: a device with a descriptor and a thread, and nothing taken up (an
 // empty ring, so that the round read by the main thread is the next read in
-// any case). A streaming line stays with the thread, which gathers it.
+// any case). A streaming line stays with the thread, which gathers it, and
+// so does one whose next bytes the main loop only wants as a whole.
 int LendableFd(SerialPort& p) {
   std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
   if (!lock.owns_lock()) return -1;
   bool lendable = p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
-                  p.device->IsOpen() && p.channel.receive_count == 0 && !Streaming(p, SteadyMicros());
+                  p.device->IsOpen() && p.channel.receive_count == 0 && p.wake_at_count.load() <= 1 &&
+                  !Streaming(p, SteadyMicros());
   return lendable ? p.device->Fd() : -1;
 }
 

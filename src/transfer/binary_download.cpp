@@ -116,6 +116,13 @@ void FinishYmodemFile(System& system) {
   t.backup_made = false;
 }
 
+// The receive is over: COM1's bytes wake the main loop one by one again.
+void MarkReceiveOver(System& system) {
+  system.options.status_word.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
+  State(system).receive_running = false;
+  WakeOnReceivedCount(system, 0, 0);
+}
+
 void EndReceive(System& system, TransferResult result) {
   TransferState& t = State(system);
   Ending ending = EndingOf(result);
@@ -131,8 +138,7 @@ void EndReceive(System& system, TransferResult result) {
   } else {
     status.fetch_or(status_bit::kReceiveFileFailed);
   }
-  status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
-  t.receive_running = false;
+  MarkReceiveOver(system);
   NoteBackup(t);
   ReportTransferEnd(system, false, result);
 }
@@ -147,8 +153,7 @@ void FailureExit(System& system) {
   CloseTransferFile(system);
   auto& status = system.options.status_word;
   status.fetch_or(status_bit::kReceiveFileFailed);
-  status.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
-  t.receive_running = false;
+  MarkReceiveOver(system);
   ReportTransferEnd(system, false, TransferResult::kFileError);
 }
 
@@ -580,7 +585,19 @@ bool PollRing(System& system, TransferState& t) {
 
 }  // namespace
 
-void BinaryDownloadStep(System& system) {
+namespace {
+
+// The bytes a data block under way still lacks: until they have come the
+// step has nothing to do with them, so COM1's handler wakes the main loop
+// only then (or the clock does, for the time-out). 0: any byte counts (no
+// block under way, a CAN, the receive over).
+uint16_t BlockRestWanted(const TransferState& t) {
+  if (!t.receive_running || t.bytes_in_buffer == 0 || t.block[0] == control::kCan) return 0;
+  uint16_t whole = WholeBlockSize(t.block_mode);
+  return t.bytes_in_buffer < whole ? static_cast<uint16_t>(whole - t.bytes_in_buffer) : 0;
+}
+
+void DownloadBurst(System& system) {
   TransferState& t = State(system);
   for (t.poll_count = 0; t.receive_running;) {
     if (t.abort_request) {
@@ -602,6 +619,13 @@ void BinaryDownloadStep(System& system) {
   }
 }
 
+}  // namespace
+
+void BinaryDownloadStep(System& system) {
+  DownloadBurst(system);
+  WakeOnReceivedCount(system, 0, BlockRestWanted(State(system)));
+}
+
 void StopDownloadAtExit(System& system) {
   TransferState& t = State(system);
   SendCancel(system);
@@ -610,8 +634,7 @@ void StopDownloadAtExit(System& system) {
     ClockPause(system.platform.clock, 1);
   RestoreTransferLine(system);
   CloseTransferFile(system);
-  system.options.status_word.fetch_and(static_cast<uint16_t>(~status_bit::kReceiveRunning));
-  t.receive_running = false;
+  MarkReceiveOver(system);
   NoteBackup(t);
   ReportTransferEnd(system, false, TransferResult::kStoppedAtExit);
 }

@@ -640,6 +640,46 @@ TEST(PortThread, AnExchangeOfBlocksAndAnswersIsNotGathered) {
   UninstallPorts(system);
 }
 
+// A main loop that waits for the rest of a block is woken once the ring
+// holds it, not for each piece before, and its sleep leaves the line to the
+// thread meanwhile; asked for any byte again, a single byte wakes it.
+TEST(PortThread, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  auto made = TestSystem::MakeConnected(platform);
+  System& system = *made;
+  PtyPeer peer;
+  ASSERT_GE(peer.master, 0);
+  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialPort& p = system.serial.port[0];
+  auto wake_ups = [&] {
+    uint64_t count = 0;
+    return read(p.received_fd, &count, sizeof count) == sizeof count ? count : 0;
+  };
+  wake_ups();
+  WakeOnReceivedCount(system, 0, 100);
+  for (int piece = 0; piece < 9; ++piece) {
+    peer.Write(std::string(10, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count == 10 * (piece + 1); }));
+  }
+  LendPortsToIdleWait(system);
+  EXPECT_FALSE(p.input_lent);
+  ReturnLentPorts(system);
+  EXPECT_EQ(wake_ups(), 0u);
+  peer.Write(std::string(10, 'y'));
+  ASSERT_TRUE(WaitFor([&] { return wake_ups() > 0; }));
+  uint8_t bytes[100];
+  EXPECT_EQ(GetBytes(system, 0, bytes, sizeof bytes), 100u);
+  WakeOnReceivedCount(system, 0, 0);
+  peer.Write("z");
+  ASSERT_TRUE(WaitFor([&] { return wake_ups() > 0; }));
+  UninstallPorts(system);
+}
+
 TEST(PortThread, LoopbackSendsBackWhatIsSent) {
   TestSystem sys;
   System& system = *sys;

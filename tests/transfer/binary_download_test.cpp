@@ -221,6 +221,24 @@ TEST_F(ReceiveTest, EscDuringABlockCancelsOnceTheBlockHasArrived) {
   EXPECT_EQ(File("DATA.BIN"), "");
 }
 
+// While a block is under way the main loop has nothing to do with its bytes
+// before the last one: COM1 is asked to wake it for the whole rest only;
+// once the block is in, and once the receive is over, every byte counts.
+TEST_F(ReceiveTest, ABlockUnderWayAsksCom1ForItsWholeRestOnly) {
+  auto wanted = [&] { return system().serial.port[0].wake_at_count.load(); };
+  Start(ProtocolChoice::kXmodemCrc);
+  std::string first = Block(1, Data(128, 'a'), kCrc);
+  Send(first.substr(0, 50));
+  EXPECT_EQ(wanted(), first.size() - 50);
+  Send(first.substr(50));
+  EXPECT_EQ(wanted(), 0);
+  Send(Block(2, Data(128, 'b'), kCrc).substr(0, 7));
+  EXPECT_EQ(wanted(), first.size() - 7);
+  RunExitSequence(system());
+  EXPECT_FALSE(running());
+  EXPECT_EQ(wanted(), 0);
+}
+
 TEST_F(ReceiveTest, AWriteErrorEndsTheReceiveAsFailed) {
   Start(ProtocolChoice::kXmodemCrc);
   Sent();
