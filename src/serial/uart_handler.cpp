@@ -463,8 +463,11 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   TransmitterState state = p.transmitter_state;
   if (p.channel.transmit_count > 0 && state != TransmitterState::kSentOrIdle) {
     // CTS low: look at the line again soon, as the PC's main loop kicked the
-    // transmitter every turn. Busy: the device drains at the line speed.
-    Sooner(&timeout, 1);
+    // transmitter every turn. Busy with its own queue: the device drains at
+    // the line speed. Busy with bytes it refused: POLLOUT says when it takes
+    // more (a full pty would refuse every look of a timed poll).
+    bool refused = state == TransmitterState::kBusy && p.fifo_count > 0 && device.Fd() >= 0;
+    if (!refused) Sooner(&timeout, 1);
     p.transmit_requested = true;
   }
   if (device.Fd() >= 0) {

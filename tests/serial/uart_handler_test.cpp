@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -677,6 +678,59 @@ TEST(PortThread, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
   WakeOnReceivedCount(system, 0, 0);
   peer.Write("z");
   ASSERT_TRUE(WaitFor([&] { return wake_ups() > 0; }));
+  UninstallPorts(system);
+}
+
+// The process's voluntary switches, all threads together.
+long VoluntarySwitches() {
+  long total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+    }
+  }
+  return total;
+}
+
+// A peer that stops reading fills the pty: the thread then sleeps until the
+// device takes bytes again instead of trying it every millisecond, and once
+// the peer reads on, every byte arrives in order.
+TEST(PortThread, AFullPtyIsWaitedForNotPolled) {
+  TestSystem sys;
+  System& system = *sys;
+  PtyPeer peer;
+  ASSERT_GE(peer.master, 0);
+  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+  SerialChannel& ch = system.serial.port[0].channel;
+  std::string sent;
+  auto full_for = [&](int ms) {
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(ms)) {
+      if (ch.transmit_count < 512) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  };
+  for (int block = 0; block < 1000; ++block) {
+    uint8_t bytes[500];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(sent.size() + i);
+    if (ch.transmit_count > kTransmitRingSize - sizeof bytes) {
+      if (full_for(100)) break;
+      --block;
+      continue;
+    }
+    PutBytes(system, 0, bytes, sizeof bytes);
+    sent.append(reinterpret_cast<char*>(bytes), sizeof bytes);
+  }
+  ASSERT_TRUE(full_for(50));
+  long before = VoluntarySwitches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(VoluntarySwitches() - before, 30);
+  EXPECT_EQ(peer.Read(sent.size()), sent);
   UninstallPorts(system);
 }
 
