@@ -88,14 +88,15 @@ struct PortStartOptions {
 // What the bottom row says about a port's device.
 enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack, kRemark };
 
-// A line that goes on streaming more slowly than the thread reads it (each
-// read takes a sliver of a run of kGatherAfter bytes or more, a 115200 line
-// gives a few bytes a read) is read every kGatherMs: what came meanwhile in
-// one read and one wake-up of the main loop, instead of both for every few
-// bytes. The first bytes after a quiet moment, and exchanges shorter than a
-// run, are read at once; a quiet of kRunGapUs ends a run.
+// A line that streams more slowly than the thread reads it (a run of
+// kGatherAfter bytes or more at less than a byte each kSlowByteUs: a 115200
+// line gives a few bytes a read) is read every kGatherMs: what came
+// meanwhile in one read and one wake-up of the main loop, instead of both
+// for every few bytes. The first bytes after a quiet moment, exchanges
+// shorter than a run and fast streams are read at once; a quiet of
+// kRunGapUs ends a run.
 inline constexpr uint32_t kGatherAfter = 256;
-inline constexpr long kGatherReadsBelow = 512;
+inline constexpr uint64_t kSlowByteUs = 10;
 inline constexpr int kGatherMs = 4;
 inline constexpr uint64_t kRunGapUs = 10000;
 
@@ -164,6 +165,7 @@ struct SerialPort {
   // The run of input the line is in (steady-clock microseconds), and until
   // when the thread leaves a slow stream's bytes in the device to gather.
   uint64_t last_input_us = 0;
+  uint64_t run_start_us = 0;
   uint32_t run_bytes = 0;
   uint64_t gather_until_us = 0;
   // Every received byte its own full interrupt, as on the PC; the chunked

@@ -271,18 +271,26 @@ uint64_t SteadyMicros() {
 
 bool InRun(const SerialPort& p, uint64_t now) { return p.last_input_us != 0 && now - p.last_input_us < kRunGapUs; }
 
-// Whether the line streams: a run long enough to gather goes on.
-bool Streaming(const SerialPort& p, uint64_t now) { return p.run_bytes >= kGatherAfter && InRun(p, now); }
+// Whether the line streams slowly: a run long enough to gather goes on,
+// at less than a byte each kSlowByteUs.
+bool SlowStream(const SerialPort& p, uint64_t now) {
+  return p.run_bytes >= kGatherAfter && InRun(p, now) && now - p.run_start_us > p.run_bytes * kSlowByteUs;
+}
 
-// A read that took n bytes: the run goes on or starts, and a slow stream's
-// next bytes are gathered for a moment.
-void NoteInput(SerialPort& p, long n) {
+// A read that took n of the asked bytes: the run goes on or starts, and
+// while a slow stream's read found the device empty, its next bytes are
+// gathered for a moment.
+void NoteInput(SerialPort& p, long n, size_t asked) {
   if (n <= 0) return;
   uint64_t now = SteadyMicros();
-  p.run_bytes = InRun(p, now) ? p.run_bytes + static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  if (!InRun(p, now)) {
+    p.run_bytes = 0;
+    p.run_start_us = now;
+  }
+  p.run_bytes += static_cast<uint32_t>(n);
   p.last_input_us = now;
-  bool slow = n < kGatherReadsBelow && Streaming(p, now);
-  p.gather_until_us = slow ? now + kGatherMs * 1000 : 0;
+  bool gather = static_cast<size_t>(n) < asked && SlowStream(p, now);
+  p.gather_until_us = gather ? now + kGatherMs * 1000 : 0;
 }
 
 // Bytes went to the device: what comes next answers them, a new run (an
@@ -350,7 +358,7 @@ bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
     MarkDeviceLost(p);
     return true;
   }
-  NoteInput(p, n);
+  NoteInput(p, n, std::min(room, kReadChunk));
   uint16_t taken = static_cast<uint16_t>(n);
   HandleReceived(r, chunk, taken);
   TakeRemark(p);
@@ -521,7 +529,7 @@ int LendableFd(SerialPort& p) {
   if (!lock.owns_lock()) return -1;
   bool lendable = p.present && !p.served_by_caller && p.running && !p.masked && !p.stopped && !p.device_lost &&
                   p.device->IsOpen() && p.channel.receive_count == 0 && p.wake_at_count.load() <= 1 &&
-                  !Streaming(p, SteadyMicros());
+                  !SlowStream(p, SteadyMicros());
   return lendable ? p.device->Fd() : -1;
 }
 
