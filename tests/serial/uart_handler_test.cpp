@@ -447,6 +447,38 @@ TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
   UninstallPorts(system);
 }
 
+// COM1 on a pty whose master the test holds as the peer, with the real I/O
+// thread and the main loop's sleep on poll; COM2 absent.
+struct PtyLine {
+  PtyLine() {
+    ConfigurePortDevice(system(), 0, peer.slave_path.c_str());
+    ConfigurePortDevice(system(), 1, "none");
+    InstallPorts(system());
+    ProgramPorts(system());
+  }
+  System& system() { return *made; }
+  // The handler's wake-ups of the main loop since the last look.
+  uint64_t WakeUps() {
+    uint64_t count = 0;
+    return read(made->serial.port[0].received_fd, &count, sizeof count) == sizeof count ? count : 0;
+  }
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  std::unique_ptr<System> made = TestSystem::MakeConnected(platform);
+  PtyPeer peer;
+};
+
+// The tests of a pty line: the line, and the names they use.
+class PortOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GE(peer.master, 0); }
+  PtyLine line;
+  System& system = line.system();
+  PtyPeer& peer = line.peer;
+  SerialPort& p = system.serial.port[0];
+};
+
 // The main loop's sleep watching a port's device (a pty): the bytes that
 // came while it watched are in the ring once, whether the main thread read
 // them on waking or left them to the I/O thread; and the thread reads what
@@ -456,22 +488,10 @@ struct LentPortCase {
   bool main_reads;  // the main thread reads after the sleep (else it stays busy)
 };
 
-class LentPort : public ::testing::TestWithParam<LentPortCase> {};
+class LentPort : public PortOnPty, public ::testing::WithParamInterface<LentPortCase> {};
 
 TEST_P(LentPort, TakesEachByteOnce) {
-  TestPlatform host;
-  PollIdleWaiter idle;
-  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
-  auto made = TestSystem::MakeConnected(platform);
-  System& system = *made;
-  PtyPeer peer;
-  ASSERT_GE(peer.master, 0);
-  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
   ASSERT_TRUE(PortPresent(system, 0));
-  SerialPort& p = system.serial.port[0];
   // The thread's first rounds after the settings, so that the port is free to lend.
   ASSERT_TRUE(WaitFor([&] {
     LendPortsToIdleWait(system);
@@ -479,7 +499,7 @@ TEST_P(LentPort, TakesEachByteOnce) {
   }));
 
   peer.Write("ping");
-  idle.Wait(2000);
+  line.idle.Wait(2000);
   if (GetParam().main_reads) ReadLentPorts(system);
   ReturnLentPorts(system);
   ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 4; }));
@@ -542,19 +562,7 @@ TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
 // once per gathered run and not for every few bytes; nothing is lost or
 // reordered, the streaming line is not lent to the main loop's sleep, and
 // after a quiet moment it is again.
-TEST(PortThread, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
-  TestPlatform host;
-  PollIdleWaiter idle;
-  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
-  auto made = TestSystem::MakeConnected(platform);
-  System& system = *made;
-  PtyPeer peer;
-  ASSERT_GE(peer.master, 0);
-  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
-  SerialPort& p = system.serial.port[0];
+TEST_F(PortOnPty, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
   ASSERT_TRUE(WaitFor([&] {
     LendPortsToIdleWait(system);
     bool lent = p.input_lent.load();
@@ -568,10 +576,7 @@ TEST(PortThread, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
     size_t n = GetBytes(system, 0, bytes, sizeof bytes);
     got.append(reinterpret_cast<char*>(bytes), n);
   };
-  auto wake_ups = [&] {
-    uint64_t count = 0;
-    return read(p.received_fd, &count, sizeof count) == sizeof count ? count : 0;
-  };
+  auto wake_ups = [&] { return line.WakeUps(); };
   auto piece = [&](int i) {
     std::string bytes(8, static_cast<char>('a' + i % 26));
     bytes[7] = static_cast<char>(i & 0x7F);
@@ -611,19 +616,7 @@ TEST(PortThread, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
 // Blocks that each wait for an answer (XMODEM's 128-byte blocks on a fast
 // line) are no slow stream, however closely they follow each other: each
 // answer starts a new run, so no block is left waiting in the device.
-TEST(PortThread, AnExchangeOfBlocksAndAnswersIsNotGathered) {
-  TestPlatform host;
-  PollIdleWaiter idle;
-  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
-  auto made = TestSystem::MakeConnected(platform);
-  System& system = *made;
-  PtyPeer peer;
-  ASSERT_GE(peer.master, 0);
-  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
-  SerialPort& p = system.serial.port[0];
+TEST_F(PortOnPty, AnExchangeOfBlocksAndAnswersIsNotGathered) {
   int streaming_blocks = 0;
   for (int block = 0; block < 12; ++block) {
     peer.Write(std::string(132, static_cast<char>('A' + block)));
@@ -644,23 +637,8 @@ TEST(PortThread, AnExchangeOfBlocksAndAnswersIsNotGathered) {
 // A main loop that waits for the rest of a block is woken once the ring
 // holds it, not for each piece before, and its sleep leaves the line to the
 // thread meanwhile; asked for any byte again, a single byte wakes it.
-TEST(PortThread, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
-  TestPlatform host;
-  PollIdleWaiter idle;
-  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
-  auto made = TestSystem::MakeConnected(platform);
-  System& system = *made;
-  PtyPeer peer;
-  ASSERT_GE(peer.master, 0);
-  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
-  SerialPort& p = system.serial.port[0];
-  auto wake_ups = [&] {
-    uint64_t count = 0;
-    return read(p.received_fd, &count, sizeof count) == sizeof count ? count : 0;
-  };
+TEST_F(PortOnPty, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
+  auto wake_ups = [&] { return line.WakeUps(); };
   wake_ups();
   WakeOnReceivedCount(system, 0, 100);
   for (int piece = 0; piece < 9; ++piece) {
