@@ -490,6 +490,23 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
   return timeout;
 }
 
+// While the main loop's sleep reads the line itself, the thread leaves the
+// device alone (no wake-up of its own for each input): it looks now and
+// then, and takes the line back once the main loop is busy, a wake-up asks
+// for a round, or the line has gone quiet.
+void StandDown(SerialPort& p) {
+  while (p.running) {
+    pollfd wake{p.wake_fd, POLLIN, 0};
+    if (poll(&wake, 1, kStandDownLookMs) > 0) {
+      Drain(p.wake_fd);
+      return;
+    }
+    if (!p.input_lent.load()) return;
+    std::lock_guard<std::mutex> lock(p.service_lock);  // the main loop's rounds note the input
+    if (SteadyMicros() - p.last_input_us >= kStandDownQuietUs) return;
+  }
+}
+
 void IoThread(SerialPort* port) {
   SerialPort& p = *port;
   while (p.running) {
@@ -505,9 +522,8 @@ void IoThread(SerialPort* port) {
     if (!p.running) break;
     if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN && p.input_lent) {
       // The main loop's sleep woke on the same input and reads it itself;
-      // this round comes a moment later, for whatever it left.
-      pollfd wake{p.wake_fd, POLLIN, 0};
-      if (poll(&wake, 1, kLentInputGraceMs) > 0) Drain(p.wake_fd);
+      // this round comes later, for whatever it left.
+      StandDown(p);
       if (!p.running) break;
     }
     bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));

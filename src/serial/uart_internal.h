@@ -22,9 +22,14 @@ inline constexpr size_t kReadChunk = kReceiveRingSize;
 // to go on with meanwhile.
 inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 
-// How long the I/O thread leaves an input that woke it to the main loop's
-// sleep, which woke on it too and reads it itself (LendPortsToIdleWait).
-inline constexpr int kLentInputGraceMs = 1;
+// An input that woke the I/O thread while the main loop's sleep watches it
+// too is the main loop's to read (LendPortsToIdleWait). The thread then
+// stands down from the device while that goes on: it looks every
+// kStandDownLookMs whether the main loop still sleeps on the line, and goes
+// back to watching the device itself once the main loop is busy, something
+// asks it to, or the line has been quiet for kStandDownQuietUs.
+inline constexpr int kStandDownLookMs = 5;
+inline constexpr uint64_t kStandDownQuietUs = 50000;
 
 // Whether room bytes fit in the transmit ring below the room-wait mark.
 inline bool HasTransmitRoom(const SerialChannel& ch, uint16_t room) {
