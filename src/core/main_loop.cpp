@@ -78,6 +78,7 @@ void ConnectSubsystems(System& system) {
   system.take_received = TakeReceivedForWait;
   ReceiveHandOffs& hand_offs = system.serial.hand_offs;
   hand_offs.log_byte = LogReceivedByte;
+  hand_offs.logs = LogsReceivedBytes;
   hand_offs.program_restart = RestartSilence;  // a running program's received text
   hand_offs.program_byte = CaptureReceived;
   hand_offs.program_idle = CaptureNothing;

@@ -65,12 +65,25 @@ void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations) 
   }
 }
 
-void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected) {
+namespace {
+
+uint8_t DestinationsOf(const System& system, int port, bool log_selected) {
   const LogCapture& log = system.log;
   uint8_t destinations = 0;
   if (log_selected && log.log_open) destinations |= log_destination::kLog;
   if (log.capture_open && (port == 0 ? log.capture_com1 : log.capture_com2)) destinations |= log_destination::kCapture;
+  return destinations;
+}
+
+}  // namespace
+
+void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected) {
+  uint8_t destinations = DestinationsOf(system, port, log_selected);
   if (destinations != 0) WriteLogByte(system, port, byte, destinations);
+}
+
+bool LogsReceivedBytes(const System& system, int port, bool log_selected) {
+  return DestinationsOf(system, port, log_selected) != 0;
 }
 
 void HandUnreadBytesToLog(System& system) {

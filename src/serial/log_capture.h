@@ -15,6 +15,8 @@ void WriteLogByte(System& system, int port, uint8_t byte, uint8_t destinations);
 // Terminal mode's hand-off for a received byte: log_selected when the port's
 // bytes go to the log now.
 void LogReceivedByte(System& system, int port, uint8_t byte, bool log_selected);
+// Whether LogReceivedByte writes the port's bytes anywhere now.
+bool LogsReceivedBytes(const System& system, int port, bool log_selected);
 
 // At the exit: every byte still in the receive rings goes to the log and the
 // captures as terminal mode would have sent it, so that nothing read from a

@@ -182,6 +182,8 @@ struct ReceiveHandOffs {
   void (*program_restart)(System& system, int port) = nullptr;  // a byte arrived
   void (*program_byte)(System& system, int port, uint8_t byte) = nullptr;
   void (*program_idle)(System& system, int port) = nullptr;  // nothing arrived this turn
+  // Whether log_byte writes the port's bytes anywhere now; unset: it may.
+  bool (*logs)(const System& system, int port, bool log_selected) = nullptr;
 };
 
 struct SerialPorts {

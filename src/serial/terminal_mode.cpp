@@ -80,6 +80,48 @@ void HandleReceivedByte(System& system, int port, uint8_t byte) {
   if (byte != 0 || system.screen.hex.on) Show(system, byte);
 }
 
+// Whether a run of the port's bytes may be handled as a whole: nothing is
+// done to each byte but showing it (no repeater, log, capture, recording or
+// program takes it, no hex view or input map), so the side effects that are
+// the same for every byte of a turn happen once.
+bool PlainRun(const System& system, int port) {
+  const Options& options = system.options;
+  const ReceiveHandOffs& hand_offs = system.serial.hand_offs;
+  bool logged = hand_offs.log_byte && (!hand_offs.logs || hand_offs.logs(system, port, options.current_port != 1 - port));
+  return !options.repeat_on && !options.program_running && !logged && system.log.recording.fd < 0 &&
+         !system.screen.hex.on && options.input_map == 0;
+}
+
+// The screen's share of a plain run: each stretch between a NUL (not shown)
+// and a CR (which LfAdd may follow with an LF) goes on at once.
+void ShowPlainRun(System& system, const uint8_t* bytes, size_t n) {
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] != 0 && bytes[i] != '\r') continue;
+    DisplayBytes(system.screen, bytes + start, i - start);
+    if (bytes[i] == '\r') Show(system, '\r');
+    start = i + 1;
+  }
+  DisplayBytes(system.screen, bytes + start, n - start);
+}
+
+// A run of one port's bytes with nothing of the other port's among them:
+// what HandleReceivedByte does to each byte in turn.
+void HandleReceivedRun(System& system, int port, const uint8_t* bytes, size_t n) {
+  if (n == 0) return;
+  if (!PlainRun(system, port)) {
+    for (size_t i = 0; i < n; ++i) HandleReceivedByte(system, port, bytes[i]);
+    return;
+  }
+  SerialPorts& serial = system.serial;
+  if (serial.hand_offs.program_restart) serial.hand_offs.program_restart(system, port);
+  StampReceivedByte(system, port);  // a record after a quiet, which only the first byte can end
+  serial.port[port].last_received = bytes[n - 1];
+  serial.logging_byte = bytes[n - 1];
+  if (system.options.current_port == 1 - port) return;
+  ShowPlainRun(system, bytes, n);
+}
+
 }  // namespace
 
 bool ProcessReceive(System& system, int port) {
@@ -109,6 +151,11 @@ void ProcessReceiveRun(System& system, int run) {
   size_t taken[2] = {0, 0};
   for (int port = 0; port < 2; ++port)
     if (select != port + 1) taken[port] = GetBytes(system, port, bytes[port], static_cast<size_t>(run));
+  if (taken[0] == 0 || taken[1] == 0) {
+    int port = taken[0] != 0 ? 0 : 1;
+    HandleReceivedRun(system, port, bytes[port], taken[port]);
+    return;
+  }
   for (size_t i = 0; i < taken[0] || i < taken[1]; ++i) {
     if (i < taken[0]) HandleReceivedByte(system, 0, bytes[0][i]);
     if (i < taken[1]) HandleReceivedByte(system, 1, bytes[1][i]);

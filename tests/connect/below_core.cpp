@@ -6,6 +6,9 @@
 
 namespace peliotre::testing {
 
-void ConnectTestSystem(System& system) { system.serial.hand_offs.log_byte = LogReceivedByte; }
+void ConnectTestSystem(System& system) {
+  system.serial.hand_offs.log_byte = LogReceivedByte;
+  system.serial.hand_offs.logs = LogsReceivedBytes;
+}
 
 }  // namespace peliotre::testing

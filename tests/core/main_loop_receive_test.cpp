@@ -85,12 +85,15 @@ struct Outcome {
   uint8_t last[2];
 };
 
-Outcome Receive(const Stream& stream, bool one_byte_per_turn) {
+// logged: a log hand-off takes every byte; without one, a run with nothing
+// to do to each byte but show it is handled as a whole.
+Outcome Receive(const Stream& stream, bool one_byte_per_turn, bool logged = true) {
   SerialFixture f;
   System& system = f.system();
   Outcome outcome;
   g_logged = &outcome.logged;
-  system.serial.hand_offs.log_byte = RecordLog;
+  system.serial.hand_offs.log_byte = logged ? RecordLog : nullptr;
+  system.serial.hand_offs.logs = nullptr;  // takes every byte
   system.options.repeat_on = stream.repeat_on;
   system.options.lf_add = stream.lf_add;
   system.options.current_port = stream.current_port;
@@ -142,6 +145,12 @@ TEST_P(ReceiveRun, ShowsLogsAndRepeatsWhatOneBytePerTurnDoes) {
   EXPECT_EQ(batched.sent[1], single.sent[1]);
   EXPECT_EQ(batched.last[0], single.last[0]);
   EXPECT_EQ(batched.last[1], single.last[1]);
+  Outcome plain = Receive(stream, false, false);
+  EXPECT_EQ(plain.cells, single.cells);
+  EXPECT_EQ(plain.sent[0], single.sent[0]);
+  EXPECT_EQ(plain.sent[1], single.sent[1]);
+  EXPECT_EQ(plain.last[0], single.last[0]);
+  EXPECT_EQ(plain.last[1], single.last[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ReceiveRun, ::testing::ValuesIn(kStreams),
@@ -174,6 +183,7 @@ TEST(ReceiveRun, AKeyTypedDuringAFloodWaitsForOneRunAtMost) {
   flood.fixture = &f;
   g_flood = &flood;
   system.serial.hand_offs.log_byte = WatchFlood;
+  system.serial.hand_offs.logs = nullptr;  // takes every byte
   std::string bytes(20000, 'x');
   f.line(0).Feed(bytes.c_str());
   for (int fill = 0; fill < 100 && flood.sent_at < 0; ++fill) {

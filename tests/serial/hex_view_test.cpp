@@ -22,6 +22,7 @@ TEST(HexView, ShowsEveryByteAndLogsThemRaw) {
   std::string logged;
   g_logged = &logged;
   system.serial.hand_offs.log_byte = RecordLog;
+  system.serial.hand_offs.logs = nullptr;  // takes every byte
   SetHexRows(system.screen, true);
   const std::string bytes("a\0\x1b[2J\r\n", 8);
   f.line(0).Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

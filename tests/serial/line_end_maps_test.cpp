@@ -40,6 +40,7 @@ TEST_P(InputMap, ChangesWhatIsShownNotWhatIsLogged) {
   std::string logged;
   g_logged = &logged;
   system.serial.hand_offs.log_byte = RecordLog;
+  system.serial.hand_offs.logs = nullptr;  // takes every byte
   const std::string bytes = "ab\ncd\r\nxy\rz";
   f.line(0).Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   f.Pump(0);

@@ -58,6 +58,7 @@ class HistoryView : public ::testing::Test {
     SetTextWindow(sys().screen, 0, 23, 0, 79);  // the terminal window, as start-up leaves it
     sys().present = RecordPresent;
     sys().serial.hand_offs.log_byte = RecordLog;
+    sys().serial.hand_offs.logs = nullptr;  // takes every byte
     g_presented = &presented;
     g_logged = &logged;
   }
