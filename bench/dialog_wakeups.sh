@@ -13,19 +13,13 @@ seconds="${3:-4}"
 work="$(mktemp -d)"
 socket="peliotre-dialog-$$"
 socat_pid=""
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/bench_helpers.sh"
+trap tmux_bench_cleanup EXIT
 
-switches_of() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'; }
 
 printf 'a line of text\r\n' > "$work/UP.TXT"
-socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
-socat_pid=$!
-sleep 0.5
+socat_pair "$work/a" "$work/b"
+socat_pid=$SOCAT_PID
 
 keys() { tmux -L "$socket" send-keys -t dialog "$@"; }
 

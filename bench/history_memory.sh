@@ -10,15 +10,10 @@ baseline="$(realpath "${2:-$binary}")"
 work="$(mktemp -d)"
 socket="peliotre-hist-$$"
 socat_pid=""
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
-socat_pid=$!
-sleep 0.5
+source "$(dirname "$(realpath "$0")")/bench_helpers.sh"
+trap tmux_bench_cleanup EXIT
+socat_pair "$work/a" "$work/b"
+socat_pid=$SOCAT_PID
 python3 -c "
 import sys
 for n in range(12000): sys.stdout.write('received line %05d of the history memory benchmark\r\n' % n)" > "$work/lines"

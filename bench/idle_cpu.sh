@@ -12,17 +12,11 @@ seconds="${2:-20}"
 work="$(mktemp -d)"
 socket="peliotre-idle-$$"
 socat_pid=""
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/bench_helpers.sh"
+trap tmux_bench_cleanup EXIT
 hz="$(getconf CLK_TCK)"
 
 ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# All context switches of all threads: each is a sleep or a preemption.
-switches_of() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { sum += $2 } END { print sum }'; }
 
 # A program that waits for text that never comes, again and again.
 printf 'LABEL "LOOP"\r\nWAITW "#60,NEVER"\r\nGOTO "LOOP"\r\nGOTO "LOOP"\r\nEND "0"\r\n' > "$work/WAITQ.PRG"
@@ -47,8 +41,7 @@ measure() {  # measure NAME ARGS...
 }
 
 measure "loopback ports" --com1 loopback --com2 loopback
-socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
-socat_pid=$!
-sleep 0.5
+socat_pair "$work/a" "$work/b"
+socat_pid=$SOCAT_PID
 measure "quiet pty line" --com1 "$work/a" --com2 none
 measure "WAITW on the quiet line" --com1 "$work/a" --com2 none WAITQ

@@ -14,6 +14,7 @@ PELIOTRE=$(realpath "$1")
 KIB_FAST=${2:-4096}
 KIB_SLOW=${3:-192}
 HERE=$(dirname "$(realpath "$0")")
+source "$HERE/bench_helpers.sh"
 WORK=$(mktemp -d /tmp/peliotre-bench-xfer-XXXXXX)
 trap 'exec 7>&- 9>&-; kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 
@@ -46,8 +47,6 @@ teardown_link() {
 }
 
 now() { date +%s.%N; }
-# The user and system time of a running process, in seconds.
-cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
 
 # wait_size FILE BYTES: until the file holds at least that many bytes.
 # A receive that does not finish within 120 seconds is given up (and said so).

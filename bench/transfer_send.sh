@@ -25,6 +25,7 @@ UNLIMITED_KIB=${2:-3072}
 LIMITED_KIB=${3:-256}
 ROUNDS=${4:-3}
 HERE=$(dirname "$(realpath "$0")")
+source "$HERE/bench_helpers.sh"
 PIPE_PEER="$HERE/../tests/e2e/pipe_peer.py"
 WORK=$(mktemp -d /tmp/peliotre-bench-send-XXXXXX)
 PIDS=()
@@ -107,8 +108,6 @@ receive_g() {
   elapsed "$start" "$end"
 }
 
-# The user and system time of a running process, in seconds.
-cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"; }
 per_mib() { echo "$1 $2" | awk '{ printf "%.3f", $1 * 1048576 / $2 }'; }  # per_mib SECONDS BYTES
 cpu_ratio() { echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else print "-" }'; }  # ours / theirs
 
