@@ -493,7 +493,7 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
 // While the main loop's sleep reads the line itself, the thread leaves the
 // device alone (no wake-up of its own for each input): it looks now and
 // then, and takes the line back once the main loop is busy, a wake-up asks
-// for a round, or the line has gone quiet.
+// for a round, or no input came since the last look.
 void StandDown(SerialPort& p) {
   while (p.running) {
     pollfd wake{p.wake_fd, POLLIN, 0};
@@ -503,7 +503,7 @@ void StandDown(SerialPort& p) {
     }
     if (!p.input_lent.load()) return;
     std::lock_guard<std::mutex> lock(p.service_lock);  // the main loop's rounds note the input
-    if (SteadyMicros() - p.last_input_us >= kStandDownQuietUs) return;
+    if (SteadyMicros() - p.last_input_us >= kStandDownLookMs * 1000) return;
   }
 }
 

@@ -27,9 +27,10 @@ inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 // stands down from the device while that goes on: it looks every
 // kStandDownLookMs whether the main loop still sleeps on the line, and goes
 // back to watching the device itself once the main loop is busy, something
-// asks it to, or the line has been quiet for kStandDownQuietUs.
+// asks it to, or no input came since the last look (an exchange slower than
+// that wakes the thread for each input and once after it, as a fast one
+// does only every few milliseconds).
 inline constexpr int kStandDownLookMs = 5;
-inline constexpr uint64_t kStandDownQuietUs = 50000;
 
 // Whether room bytes fit in the transmit ring below the room-wait mark.
 inline bool HasTransmitRoom(const SerialChannel& ch, uint16_t room) {
