@@ -30,7 +30,7 @@ inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 // asks it to, or no input came since the last look (an exchange slower than
 // that wakes the thread for each input and once after it, as a fast one
 // does only every few milliseconds).
-inline constexpr int kStandDownLookMs = 5;
+inline constexpr int kStandDownLookMs = 20;
 
 // Whether room bytes fit in the transmit ring below the room-wait mark.
 inline bool HasTransmitRoom(const SerialChannel& ch, uint16_t room) {
