@@ -141,6 +141,9 @@ struct SerialPort {
   // itself (LendPortsToIdleWait); a thread woken by the same input leaves it
   // to the main loop for a moment.
   std::atomic<bool> input_lent{false};
+  // The thread has stood down from the device for the main loop's sleep; a
+  // sleep that does not watch the line any more wakes it to take it back.
+  std::atomic<bool> standing_down{false};
   int lent_fd = -1;  // main loop: the descriptor its sleep watches
   std::atomic<uint8_t> modem_control{0};
   std::atomic<bool> modem_control_changed{false};

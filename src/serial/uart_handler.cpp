@@ -493,8 +493,12 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
 // While the main loop's sleep reads the line itself, the thread leaves the
 // device alone (no wake-up of its own for each input): it looks now and
 // then, and takes the line back once the main loop is busy, a wake-up asks
-// for a round, or no input came since the last look.
-void StandDown(SerialPort& p) {
+// for a round (a sleep that no longer watches the line sends one), or no
+// input came since the last look.
+void StandDownLooks(SerialPort& p) {
+  // standing_down is set before this look at input_lent, which the main
+  // loop clears before it looks at standing_down: one sees the other.
+  if (!p.input_lent.load()) return;
   while (p.running) {
     pollfd wake{p.wake_fd, POLLIN, 0};
     if (poll(&wake, 1, kStandDownLookMs) > 0) {
@@ -505,6 +509,12 @@ void StandDown(SerialPort& p) {
     std::lock_guard<std::mutex> lock(p.service_lock);  // the main loop's rounds note the input
     if (SteadyMicros() - p.last_input_us >= kStandDownLookMs * 1000) return;
   }
+}
+
+void StandDown(SerialPort& p) {
+  p.standing_down = true;
+  StandDownLooks(p);
+  p.standing_down = false;
 }
 
 void IoThread(SerialPort* port) {
@@ -563,7 +573,12 @@ bool ThreadMustLookAgain(const SerialPort& p) {
 void LendPortsToIdleWait(System& system) {
   for (SerialPort& p : system.serial.port) {
     p.lent_fd = LendableFd(p);
-    if (p.lent_fd < 0) continue;
+    if (p.lent_fd < 0) {
+      // A thread that stood down for an earlier sleep takes the line back
+      // now: this sleep waits for what the thread reads (a block's rest).
+      if (p.standing_down.load()) Signal(p.wake_fd);
+      continue;
+    }
     p.input_lent = true;
     system.platform.idle.WatchInput(p.lent_fd);
   }
