@@ -299,6 +299,7 @@ void NoteInput(SerialPort& p, long n, size_t asked) {
 bool EndRun(SerialPort& p) {
   bool gathering = p.gather_until_us != 0;
   p.run_bytes = 0;
+  p.last_input_us = 0;  // the answer's first byte starts the run and its clock
   p.gather_until_us = 0;
   return gathering;
 }

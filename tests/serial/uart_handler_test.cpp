@@ -613,26 +613,44 @@ TEST_F(PortOnPty, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
   UninstallPorts(system);
 }
 
-// Blocks that each wait for an answer (XMODEM's 128-byte blocks on a fast
-// line) are no slow stream, however closely they follow each other: each
-// answer starts a new run, so no block is left waiting in the device.
-TEST_F(PortOnPty, AnExchangeOfBlocksAndAnswersIsNotGathered) {
-  int streaming_blocks = 0;
+// Blocks that each wait for an answer (XMODEM's blocks on a fast line) are
+// no slow stream, however closely they follow each other and however long
+// the exchange goes on: each answer starts a new run and its clock, so no
+// block is left waiting in the device, before the answer or after it.
+struct ExchangeCase {
+  const char* name;
+  size_t block;
+};
+
+class BlockExchange : public PortOnPty, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(BlockExchange, IsNotGathered) {
+  const size_t size = GetParam().block;
+  int gathered = 0;
   for (int block = 0; block < 12; ++block) {
-    peer.Write(std::string(132, static_cast<char>('A' + block)));
-    ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= 132; }));
-    uint8_t bytes[132];
-    ASSERT_EQ(GetBytes(system, 0, bytes, sizeof bytes), sizeof bytes);
-    EXPECT_EQ(bytes[131], 'A' + block);
-    SendByte(system, 0, 0x06);
-    EXPECT_EQ(peer.Read(1), "\x06");
-    LendPortsToIdleWait(system);
-    if (!p.input_lent) ++streaming_blocks;
-    ReturnLentPorts(system);
+    peer.Write(std::string(size, static_cast<char>('A' + block)));
+    ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= size; }));
+    std::string bytes(size, '\0');
+    ASSERT_EQ(GetBytes(system, 0, reinterpret_cast<uint8_t*>(bytes.data()), size), size);
+    EXPECT_EQ(bytes.back(), 'A' + block);
+    for (int look = 0; look < 2; ++look) {
+      LendPortsToIdleWait(system);
+      if (!p.input_lent) ++gathered;
+      ReturnLentPorts(system);
+      if (look == 0) {
+        SendByte(system, 0, 0x06);
+        EXPECT_EQ(peer.Read(1), "\x06");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the exchange takes its time
   }
-  EXPECT_EQ(streaming_blocks, 0);
+  EXPECT_EQ(gathered, 0);
   UninstallPorts(system);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockExchange,
+                         ::testing::Values(ExchangeCase{"XmodemBlocks", 132}, ExchangeCase{"OneKBlocks", 1029}),
+                         [](const ::testing::TestParamInfo<ExchangeCase>& param) { return param.param.name; });
 
 // A main loop that waits for the rest of a block is woken once the ring
 // holds it, not for each piece before, and its sleep leaves the line to the
