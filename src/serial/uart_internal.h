@@ -22,6 +22,10 @@ inline constexpr size_t kReadChunk = kReceiveRingSize;
 // to go on with meanwhile.
 inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 
+// How often the thread tries a device that refused bytes again, beside
+// waiting for POLLOUT: a sender held back for long drops bytes.
+inline constexpr int kRefusedLookMs = 20;
+
 // An input that woke the I/O thread while the main loop's sleep watches it
 // too is the main loop's to read (LendPortsToIdleWait). The thread then
 // stands down from the device while that goes on: it looks every

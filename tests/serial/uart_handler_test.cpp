@@ -689,9 +689,9 @@ long VoluntarySwitches() {
   return total;
 }
 
-// A peer that stops reading fills the pty: the thread then sleeps until the
-// device takes bytes again instead of trying it every millisecond, and once
-// the peer reads on, every byte arrives in order.
+// A peer that stops reading fills the pty: the thread then waits for the
+// device to take bytes again, looking now and then, instead of trying it
+// every millisecond, and once the peer reads on, every byte arrives in order.
 TEST(PortThread, AFullPtyIsWaitedForNotPolled) {
   TestSystem sys;
   System& system = *sys;
@@ -725,7 +725,7 @@ TEST(PortThread, AFullPtyIsWaitedForNotPolled) {
   ASSERT_TRUE(full_for(50));
   long before = VoluntarySwitches();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(VoluntarySwitches() - before, 30);
+  EXPECT_LT(VoluntarySwitches() - before, 50);  // a look each 20 ms; a 1 ms poll made 267
   EXPECT_EQ(peer.Read(sent.size()), sent);
   UninstallPorts(system);
 }
