@@ -474,8 +474,8 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
     // CTS low: look at the line again soon, as the PC's main loop kicked the
     // transmitter every turn. Busy with its own queue: the device drains at
     // the line speed. Busy with bytes it refused: POLLOUT says when it takes
-    // more (a full pty would refuse every look of a 1 ms poll); a pty does
-    // not always say so, so the thread still looks every kRefusedLookMs.
+    // more (a full pty would refuse every look of a 1 ms poll), and a look
+    // every kRefusedLookMs bounds what a wake-up that never comes costs.
     bool refused = state == TransmitterState::kBusy && p.fifo_count > 0 && device.Fd() >= 0;
     Sooner(&timeout, refused ? kRefusedLookMs : 1);
     p.transmit_requested = true;

@@ -23,7 +23,7 @@ inline constexpr size_t kReadChunk = kReceiveRingSize;
 inline constexpr uint16_t kReadAgainBelow = kReceiveRingSize / 2;
 
 // How often the thread tries a device that refused bytes again, beside
-// waiting for POLLOUT: a sender held back for long drops bytes.
+// waiting for POLLOUT: a sender held back for a second drops bytes.
 inline constexpr int kRefusedLookMs = 20;
 
 // An input that woke the I/O thread while the main loop's sleep watches it
