@@ -572,7 +572,7 @@ bool PollRing(System& system, TransferState& t) {
   } else {
     size_t n = TransferGetBytes(system, t.block + t.bytes_in_buffer, BlockRunToTake(t));
     t.bytes_in_buffer = static_cast<uint16_t>(t.bytes_in_buffer + n);
-    t.poll_count = static_cast<uint8_t>(t.poll_count + (n > 0 ? n : 1));
+    t.poll_count = static_cast<uint8_t>(t.poll_count + n);
     got = n > 0;
   }
   if (got) {
@@ -582,10 +582,6 @@ bool PollRing(System& system, TransferState& t) {
   }
   return got;
 }
-
-}  // namespace
-
-namespace {
 
 // The bytes a data block under way still lacks: until they have come the
 // step has nothing to do with them, so COM1's handler wakes the main loop
