@@ -6,7 +6,8 @@
 # file is on disk (the batch end after it is not counted). lrzsz has no
 # YMODEM-G receiver: protocol 5 is compared with its plain YMODEM. "CPU/MB"
 # is the receiver's user and system time per MiB received: PELIOTRE's from
-# its /proc counts around each receive, lrzsz's receiver's from /usr/bin/time.
+# its scheduler's counts around each receive, lrzsz's receiver's from its
+# rusage, both to the microsecond.
 #
 #   bench/transfer_receive.sh PELIOTRE_BINARY [KIB_UNLIMITED] [KIB_LIMITED]
 set -u
@@ -115,7 +116,7 @@ lrzsz_run() {
       2|3) receiver="rx -c X"; received="$WORK/l/X" ;;
     esac
     rm -f "$WORK/lrzsz_cpu"
-    (cd "$WORK/l" && exec /usr/bin/time -f '%U %S' -o "$WORK/lrzsz_cpu" $receiver < "$WORK/p.a" > "$WORK/p.a" \
+    (cd "$WORK/l" && cpu_timed "$WORK/lrzsz_cpu" $receiver < "$WORK/p.a" > "$WORK/p.a" \
       2>/dev/null) &
     local pid=$!
     sleep 0.3
@@ -126,7 +127,7 @@ lrzsz_run() {
     receiver_pid=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null)
     [ -n "$receiver_pid" ] && kill $receiver_pid 2>/dev/null
     wait "$pid" 2>/dev/null
-    LRZSZ_CPU[$protocol]=$(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)
+    LRZSZ_CPU[$protocol]=$(cat "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)
     teardown_link
   done
 }

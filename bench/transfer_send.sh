@@ -16,7 +16,7 @@
 # phase at the link: bytes sender to receiver over the time from the first
 # to the last of them, against the line's 11520 bytes a second. "CPU/MB" is
 # the sender's user and system time per MiB sent: PELIOTRE's from its
-# /proc counts around each send, lrzsz's sender's from /usr/bin/time. The
+# scheduler's counts around each send, lrzsz's sender's from its rusage. The
 # YMODEM-G row's receiver is a PELIOTRE too; its CPU/MB is shown after the
 # table.
 set -u
@@ -166,11 +166,11 @@ run_link() {
       link_stats > /dev/null
       local sender=${senders[$((protocol - 1))]}
       rm -f "$WORK/lrzsz_cpu"
-      (cd "$WORK" && exec /usr/bin/time -f '%U %S' -o "$WORK/lrzsz_cpu" $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
+      (cd "$WORK" && cpu_timed "$WORK/lrzsz_cpu" $sender < "$WORK/left" > "$WORK/left" 2> /dev/null) &
       local sender_pid=$!
       theirs[$protocol]+=" $(receive ${receivers[$((protocol - 1))]})"
       wait "$sender_pid" 2>/dev/null
-      their_cpu[$protocol]+=" $(awk 'END { print $1 + $2 }' "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)"
+      their_cpu[$protocol]+=" $(cat "$WORK/lrzsz_cpu" 2>/dev/null || echo 0)"
     done
   done
   theirs[5]=${theirs[4]}  # YMODEM-G is held against lrzsz's YMODEM pair

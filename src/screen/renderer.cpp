@@ -244,9 +244,13 @@ short TerminalRenderer::PairFor(uint8_t attribute) const {
 void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
   Glyph glyphs[kScreenColumns];
   MapRow(cells, row, glyphs);
+  Glyph* drawn = drawn_glyphs_[row];
   for (int column = 0; column < kScreenColumns; ++column) {
     const Glyph& glyph = glyphs[column];
-    if (glyph.width == 0) continue;
+    bool same = glyph.code == drawn[column].code && glyph.width == drawn[column].width &&
+                glyph.attribute == drawn[column].attribute;
+    drawn[column] = glyph;
+    if (glyph.width == 0 || (same && !redraw_all_)) continue;
     attr_t attributes = (glyph.attribute & 0x08) ? A_BOLD : A_NORMAL;
     short pair = 0;
     if (colours_)

@@ -56,6 +56,9 @@ class TerminalRenderer {
  private:
   void CheckSize();
   void DrawNotice();
+  // Only the glyphs that differ from the row's last frame go to ncurses
+  // (all of them after a full redraw): a changed cell costs its own glyph,
+  // not its row's.
   void DrawRow(const CellStore& cells, int row);
   void PlaceCursor(const CellStore& cells);
   bool StatusChanged();
@@ -86,6 +89,7 @@ class TerminalRenderer {
   char status_[256] = "";
   char drawn_status_[256] = "";
   Cell drawn_[kScreenRows][kScreenColumns]{};
+  Glyph drawn_glyphs_[kScreenRows][kScreenColumns]{};
 };
 
 }  // namespace peliotre

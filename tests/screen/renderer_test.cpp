@@ -9,9 +9,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <curses.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace peliotre {
 namespace {
@@ -106,6 +109,78 @@ TEST(TerminalRenderer, AFrameTooEarlyIsOwedAndDrawnOnceDue) {
   renderer.Render(cells, false);
   EXPECT_EQ(renderer.FrameDueInMs(), -1);
   renderer.Close();
+}
+
+// Row 0 as ncurses holds it for the terminal: the character and colour pair
+// of each cell (the character 0 where a wide one to the left covers it).
+std::vector<wchar_t> HeldRow() {
+  std::vector<wchar_t> row;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    cchar_t held;
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attributes;
+    short pair;
+    mvin_wch(0, column, &held);
+    getcchar(&held, text, &attributes, &pair, nullptr);
+    row.push_back(text[0]);
+    row.push_back(pair);
+  }
+  return row;
+}
+
+void WriteRow(CellStore& cells, const std::string& bytes, uint8_t attribute = 0x07) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    cells.Write(0, static_cast<int>(10 + i), Cell{static_cast<uint8_t>(bytes[i]), attribute});
+}
+
+// Only the glyphs that changed are drawn again; wide characters that come,
+// go or move leave the terminal's row as a full drawing of it would.
+TEST(TerminalRenderer, AChangedRowEndsAsAFullDrawingOfItWould) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+    uint8_t after_attribute;
+  };
+  const std::string kanji = "\x88\x9F", other_kanji = "\x88\xA0";
+  const Case cases[] = {
+      {"NarrowToWide", "AB", kanji, 0x07},
+      {"WideToNarrow", kanji, "AB", 0x07},
+      {"WideMovesLeft", "x" + kanji, kanji + "y", 0x07},
+      {"WideMovesRight", kanji + "y", "x" + kanji, 0x07},
+      {"TrailByteOnly", kanji + kanji, kanji + other_kanji, 0x07},
+      {"ColourOnly", kanji + "AB", kanji + "AB", 0x1E},
+      {"LeadWithoutTrail", kanji + "z", "\x88" + std::string("  "), 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<wchar_t> changed, fresh;
+    {
+      PseudoTerminal pty;
+      ASSERT_GE(pty.terminal, 0);
+      TerminalRenderer renderer;
+      ASSERT_TRUE(renderer.Open(pty.terminal, pty.terminal));
+      CellStore cells;
+      WriteRow(cells, c.before);
+      renderer.Render(cells, true);
+      WriteRow(cells, c.after, c.after_attribute);
+      renderer.Render(cells, true);
+      changed = HeldRow();
+      pty.Output(100);
+      renderer.Close();
+    }
+    {
+      PseudoTerminal pty;
+      TerminalRenderer renderer;
+      ASSERT_TRUE(renderer.Open(pty.terminal, pty.terminal));
+      CellStore cells;
+      WriteRow(cells, c.after, c.after_attribute);
+      renderer.Render(cells, true);
+      fresh = HeldRow();
+      pty.Output(100);
+      renderer.Close();
+    }
+    EXPECT_EQ(changed, fresh);
+  }
 }
 
 void FixedStatus(void* context, char* text, int size) {
