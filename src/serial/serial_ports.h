@@ -94,10 +94,15 @@ enum class LineNotice : uint8_t { kNone, kAbsent, kGone, kBack, kRemark };
 // meanwhile in one read and one wake-up of the main loop, instead of both
 // for every few bytes. The first bytes after a quiet moment, exchanges
 // shorter than a run and fast streams are read at once; a quiet of
-// kRunGapUs ends a run.
+// kRunGapUs ends a run. A block's rest that the main loop waits for
+// (WakeOnReceivedCount) is gathered too, from the run's second read on:
+// the thread reads again kBlockRestEarlyUs before the rest should be there
+// at the run's pace, at most kBlockRestGatherMs later.
 inline constexpr uint32_t kGatherAfter = 256;
 inline constexpr uint64_t kSlowByteUs = 10;
 inline constexpr int kGatherMs = 4;
+inline constexpr int kBlockRestGatherMs = 16;
+inline constexpr uint64_t kBlockRestEarlyUs = 1000;
 inline constexpr uint64_t kRunGapUs = 10000;
 
 struct SerialPort {
@@ -170,6 +175,7 @@ struct SerialPort {
   uint64_t last_input_us = 0;
   uint64_t run_start_us = 0;
   uint32_t run_bytes = 0;
+  uint32_t run_first_read = 0;  // bytes of the run's first read, which came before its clock started
   uint64_t gather_until_us = 0;
   // Every received byte its own full interrupt, as on the PC; the chunked
   // handling is measured against it.

@@ -286,11 +286,33 @@ void NoteInput(SerialPort& p, long n, size_t asked) {
   if (!InRun(p, now)) {
     p.run_bytes = 0;
     p.run_start_us = now;
+    p.run_first_read = static_cast<uint32_t>(n);
   }
   p.run_bytes += static_cast<uint32_t>(n);
   p.last_input_us = now;
   bool gather = static_cast<size_t>(n) < asked && SlowStream(p, now);
   p.gather_until_us = gather ? now + kGatherMs * 1000 : 0;
+}
+
+// After a read that found the device empty, while the main loop waits for
+// the rest of a block that comes slowly: the thread reads again just before
+// the rest should be there at the pace the run's bytes came, at most
+// kBlockRestGatherMs later, so that a block comes in a few reads instead of in every piece a
+// slow line hands over.
+void GatherBlockRest(SerialPort& p, long n, size_t asked) {
+  if (n <= 0 || static_cast<size_t>(n) >= asked || p.gather_until_us != 0) return;
+  uint32_t wanted = p.wake_at_count.load(std::memory_order_relaxed);
+  uint32_t stored = p.channel.receive_count.load(std::memory_order_relaxed);
+  if (wanted <= 1 || stored >= wanted) return;
+  uint64_t now = SteadyMicros();
+  uint64_t paced = p.run_bytes - p.run_first_read;  // the bytes that came while the run's clock ran
+  uint64_t elapsed = now - p.run_start_us;
+  if (paced == 0 || elapsed <= paced * kSlowByteUs) return;  // no pace known yet, or a fast line
+  // A millisecond early: a late read would hold the whole block back, an
+  // early one costs a read of the last few bytes as they come.
+  uint64_t rest_us = (wanted - stored) * elapsed / paced;
+  if (rest_us <= kBlockRestEarlyUs) return;
+  p.gather_until_us = now + std::min<uint64_t>(rest_us - kBlockRestEarlyUs, kBlockRestGatherMs * 1000);
 }
 
 // Bytes went to the device: what comes next answers them, a new run (an
@@ -304,13 +326,14 @@ bool EndRun(SerialPort& p) {
   return gathering;
 }
 
-// How many milliseconds the thread still leaves a slow stream's bytes in
-// the device; 0: it reads them now.
-int GatherWaitMs(const SerialPort& p) {
+// How many microseconds the thread still leaves gathered bytes in the
+// device (to the microsecond: a block's rest is read as it completes); 0:
+// it reads them now.
+int64_t GatherWaitUs(const SerialPort& p) {
   if (p.gather_until_us == 0) return 0;
   uint64_t now = SteadyMicros();
   if (now >= p.gather_until_us) return 0;
-  return static_cast<int>((p.gather_until_us - now + 999) / 1000);
+  return static_cast<int64_t>(p.gather_until_us - now);
 }
 
 // Hands the FIFO to the device. false: the device went away.
@@ -364,6 +387,7 @@ bool ServiceRoundLocked(SerialPort& p, bool hang_up) {
   HandleReceived(r, chunk, taken);
   TakeRemark(p);
   if (r.stored) p.channel.receive_count += r.stored;
+  GatherBlockRest(p, n, std::min(room, kReadChunk));
   if (p.transmit_requested.exchange(false) || taken == 0) Interrupt(r, nullptr);
   TransmitRun(r);
   if (!FlushFifo(p)) {
@@ -444,26 +468,28 @@ bool PutOffRead(SerialPort& p, uint16_t count) {
   return true;
 }
 
-void Sooner(int* timeout, int ms) {
-  if (*timeout < 0 || ms < *timeout) *timeout = ms;
+void Sooner(int64_t* timeout_us, int64_t us) {
+  if (*timeout_us < 0 || us < *timeout_us) *timeout_us = us;
 }
 
-int PollTimeout(SerialPort& p, pollfd* device_poll) {
+// How long the thread's poll waits, in microseconds (-1: until an event),
+// and for what on the device.
+int64_t PollTimeoutUs(SerialPort& p, pollfd* device_poll) {
   SerialDevice& device = *p.device;
   device_poll->fd = -1;
   device_poll->events = 0;
   if (p.masked) return -1;
-  if (!device.IsOpen()) return p.device_lost && device.CanReopen() ? 500 : -1;
+  if (!device.IsOpen()) return p.device_lost && device.CanReopen() ? 500'000 : -1;
   if (p.stopped) return -1;
   short events = 0;
-  int timeout = -1;
+  int64_t timeout = -1;
   uint16_t count = p.channel.receive_count;
   if (count >= kReceiveRingSize) {
     p.receive_stalled = true;  // the main loop wakes us once it has taken some
   } else if (PutOffRead(p, count)) {
     p.receive_stalled = true;
-    timeout = 2;
-  } else if (int gather = GatherWaitMs(p); gather > 0) {
+    timeout = 2'000;
+  } else if (int64_t gather = GatherWaitUs(p); gather > 0) {
     timeout = gather;
   } else {
     events |= POLLIN;
@@ -477,7 +503,7 @@ int PollTimeout(SerialPort& p, pollfd* device_poll) {
     // more (a full pty would refuse every look of a 1 ms poll), and a look
     // every kRefusedLookMs bounds what a wake-up that never comes costs.
     bool refused = state == TransmitterState::kBusy && p.fifo_count > 0 && device.Fd() >= 0;
-    Sooner(&timeout, refused ? kRefusedLookMs : 1);
+    Sooner(&timeout, (refused ? kRefusedLookMs : 1) * 1000);
     p.transmit_requested = true;
   }
   if (device.Fd() >= 0) {
@@ -523,13 +549,14 @@ void IoThread(SerialPort* port) {
   SerialPort& p = *port;
   while (p.running) {
     pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
-    int timeout;
+    int64_t timeout_us;
     {
       // The main loop may hand bytes to the transmitter itself (TransmitNow).
       std::lock_guard<std::mutex> lock(p.service_lock);
-      timeout = PollTimeout(p, &fds[1]);
+      timeout_us = PollTimeoutUs(p, &fds[1]);
     }
-    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    timespec timeout{static_cast<time_t>(timeout_us / 1'000'000), static_cast<long>(timeout_us % 1'000'000 * 1000)};
+    int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_us < 0 ? nullptr : &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
     if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN && p.input_lent) {

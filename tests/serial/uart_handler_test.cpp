@@ -680,16 +680,43 @@ TEST_F(PortOnPty, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
   UninstallPorts(system);
 }
 
-// The process's voluntary switches, all threads together.
-long VoluntarySwitches() {
+// The process's voluntary switches, all threads together but one (a tid).
+long VoluntarySwitches(pid_t except = 0) {
   long total = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(except)) continue;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
     }
   }
   return total;
+}
+
+// A slow block whose rest the main loop waits for comes in a few reads, not
+// in every piece a slow line hands over: the thread reads again once the
+// rest should be there at the pace the pieces came. Every byte arrives in
+// order, and the main loop is woken for the whole block.
+TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
+  line.WakeUps();
+  WakeOnReceivedCount(system, 0, 133);
+  const pid_t self = gettid();
+  long before = VoluntarySwitches(self);
+  std::string sent;
+  for (int piece = 0; piece < 12; ++piece) {  // 11 bytes a millisecond, as a 115200 line brings them
+    std::string bytes(piece < 11 ? 11 : 12, static_cast<char>('a' + piece));
+    peer.Write(bytes);
+    sent += bytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitFor([&] { return line.WakeUps() > 0; }));
+  long thread_sleeps = VoluntarySwitches(self) - before;
+  std::string got(133, '\0');
+  ASSERT_EQ(GetBytes(system, 0, reinterpret_cast<uint8_t*>(got.data()), got.size()), got.size());
+  EXPECT_EQ(got, sent);
+  EXPECT_LE(thread_sleeps, 8);  // a read for each of the 12 pieces without gathering
+  WakeOnReceivedCount(system, 0, 0);
+  UninstallPorts(system);
 }
 
 // A peer that stops reading fills the pty: the thread then waits for the
