@@ -146,6 +146,11 @@ struct SerialPort {
   // itself (LendPortsToIdleWait); a thread woken by the same input leaves it
   // to the main loop for a moment.
   std::atomic<bool> input_lent{false};
+  // Counts the sleeps that watched the device: a thread woken by an input
+  // that a sleep watched while it slept stands down, even if that sleep is
+  // over by the time the thread looks.
+  std::atomic<uint32_t> lend_count{0};
+  bool lent_last_sleep = false;  // main loop: the last sleep watched the device
   // The thread has stood down from the device for the main loop's sleep; a
   // sleep that does not watch the line any more wakes it to take it back.
   std::atomic<bool> standing_down{false};
@@ -173,6 +178,7 @@ struct SerialPort {
   // The run of input the line is in (steady-clock microseconds), and until
   // when the thread leaves a slow stream's bytes in the device to gather.
   uint64_t last_input_us = 0;
+  uint64_t input_seen_us = 0;  // the last read that brought bytes, whatever came after it
   uint64_t run_start_us = 0;
   uint32_t run_bytes = 0;
   uint32_t run_first_read = 0;  // bytes of the run's first read, which came before its clock started

@@ -3,6 +3,7 @@
 // a device that goes away is closed and opened again. Also the main loop's
 // hand-over to the handler and the I/O thread that runs the rounds.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "serial/uart.h"
 #include "serial/uart_internal.h"
@@ -289,7 +291,7 @@ void NoteInput(SerialPort& p, long n, size_t asked) {
     p.run_first_read = static_cast<uint32_t>(n);
   }
   p.run_bytes += static_cast<uint32_t>(n);
-  p.last_input_us = now;
+  p.last_input_us = p.input_seen_us = now;
   bool gather = static_cast<size_t>(n) < asked && SlowStream(p, now);
   p.gather_until_us = gather ? now + kGatherMs * 1000 : 0;
 }
@@ -520,28 +522,42 @@ int64_t PollTimeoutUs(SerialPort& p, pollfd* device_poll) {
 
 // While the main loop's sleep reads the line itself, the thread leaves the
 // device alone (no wake-up of its own for each input): it looks now and
-// then, and takes the line back once the main loop is busy, a wake-up asks
-// for a round (a sleep that no longer watches the line sends one), or no
-// input came since the last look.
-void StandDownLooks(SerialPort& p) {
+// then, less often the longer it stands down, and takes the line back once
+// the main loop is busy at a look, a wake-up asks for a round (a sleep that
+// no longer watches the line sends one), or the line went quiet.
+// The longest a stand-down look waits: what arrives meanwhile stays in the
+// kernel, whose buffers of a serial line hold kStandDownHeldBytes (about 10
+// bits a byte at the line's rate); a pty makes its writer wait in any case.
+int LongestLookMs(const SerialPort& p) {
+  uint64_t baud = std::max<uint32_t>(FormatOf(p.applied).baud, 1);
+  uint64_t ms = uint64_t{kStandDownHeldBytes} * 10 * 1000 / baud;
+  return static_cast<int>(std::clamp<uint64_t>(ms, kStandDownLookMs, kStandDownLongestLookMs));
+}
+
+void StandDownLooks(SerialPort& p, uint32_t lends_before) {
   // standing_down is set before this look at input_lent, which the main
-  // loop clears before it looks at standing_down: one sees the other.
-  if (!p.input_lent.load()) return;
+  // loop clears before it looks at standing_down: one sees the other. A
+  // sleep that watched the line while the thread slept and is over already
+  // is followed by another one that does (or by a wake-up, see
+  // LendPortsToIdleWait).
+  if (!p.input_lent.load() && p.lend_count.load() == lends_before) return;
+  int look_ms = kStandDownLookMs;
   while (p.running) {
     pollfd wake{p.wake_fd, POLLIN, 0};
-    if (poll(&wake, 1, kStandDownLookMs) > 0) {
+    if (poll(&wake, 1, look_ms) > 0) {
       Drain(p.wake_fd);
       return;
     }
     if (!p.input_lent.load()) return;
     std::lock_guard<std::mutex> lock(p.service_lock);  // the main loop's rounds note the input
-    if (SteadyMicros() - p.last_input_us >= kStandDownLookMs * 1000) return;
+    if (SteadyMicros() - p.input_seen_us >= uint64_t{kStandDownQuietMs} * 1000) return;
+    look_ms = std::min(2 * look_ms, LongestLookMs(p));
   }
 }
 
-void StandDown(SerialPort& p) {
+void StandDown(SerialPort& p, uint32_t lends_before) {
   p.standing_down = true;
-  StandDownLooks(p);
+  StandDownLooks(p, lends_before);
   p.standing_down = false;
 }
 
@@ -550,6 +566,7 @@ void IoThread(SerialPort* port) {
   while (p.running) {
     pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
     int64_t timeout_us;
+    uint32_t lends_before = p.lend_count.load();
     {
       // The main loop may hand bytes to the transmitter itself (TransmitNow).
       std::lock_guard<std::mutex> lock(p.service_lock);
@@ -559,10 +576,11 @@ void IoThread(SerialPort* port) {
     int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_us < 0 ? nullptr : &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
-    if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN && p.input_lent) {
+    if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN &&
+        (p.input_lent || p.lend_count.load() != lends_before)) {
       // The main loop's sleep woke on the same input and reads it itself;
       // this round comes later, for whatever it left.
-      StandDown(p);
+      StandDown(p, lends_before);
       if (!p.running) break;
     }
     bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -605,9 +623,12 @@ void LendPortsToIdleWait(System& system) {
     if (p.lent_fd < 0) {
       // A thread that stood down for an earlier sleep takes the line back
       // now: this sleep waits for what the thread reads (a block's rest).
-      if (p.standing_down.load()) Signal(p.wake_fd);
+      // One about to stand down for the last sleep finds the wake-up too.
+      if (p.standing_down.load() || std::exchange(p.lent_last_sleep, false)) Signal(p.wake_fd);
       continue;
     }
+    p.lent_last_sleep = true;
+    p.lend_count.fetch_add(1);
     p.input_lent = true;
     system.platform.idle.WatchInput(p.lent_fd);
   }
@@ -643,6 +664,9 @@ void StartIoThread(System& system, SerialPort& p) {
   system.platform.idle.Watch(p.received_fd);
   p.running = true;
   p.io_thread = std::thread(IoThread, &p);
+  // The name top -H and /proc show for the thread.
+  const char* name = &p == &system.serial.port[0] ? "peliotre-com1" : "peliotre-com2";
+  pthread_setname_np(p.io_thread.native_handle(), name);
 }
 
 void StopThread(SerialPort& p) {

@@ -28,13 +28,19 @@ inline constexpr int kRefusedLookMs = 20;
 
 // An input that woke the I/O thread while the main loop's sleep watches it
 // too is the main loop's to read (LendPortsToIdleWait). The thread then
-// stands down from the device while that goes on: it looks every
-// kStandDownLookMs whether the main loop still sleeps on the line, and goes
-// back to watching the device itself once the main loop is busy, something
-// asks it to, or no input came since the last look (an exchange slower than
-// that wakes the thread for each input and once after it, as a fast one
-// does only every few milliseconds).
+// stands down from the device while that goes on: it looks whether the main
+// loop still sleeps on the line, first after kStandDownLookMs and then
+// twice as long each time up to kStandDownLongestLookMs (less on a line so
+// fast that it brings more than kStandDownHeldBytes in that time), and goes
+// back to watching the device itself once the main loop is busy at a look,
+// something asks it to (a sleep that does not watch the line), or the line
+// was quiet for kStandDownQuietMs. An exchange of blocks and answers, or a
+// line that brings a byte now and then, wakes the thread a few times a
+// second instead of for each input; an idle line, not at all.
 inline constexpr int kStandDownLookMs = 20;
+inline constexpr int kStandDownLongestLookMs = 160;
+inline constexpr int kStandDownQuietMs = 1000;
+inline constexpr uint32_t kStandDownHeldBytes = 16384;
 
 // Whether room bytes fit in the transmit ring below the room-wait mark.
 inline bool HasTransmitRoom(const SerialChannel& ch, uint16_t room) {

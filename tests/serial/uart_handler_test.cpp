@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -680,6 +681,20 @@ TEST_F(PortOnPty, WakesTheMainLoopOnceTheRingHoldsTheCountAskedFor) {
   UninstallPorts(system);
 }
 
+// The voluntary switches of the process's thread of that name (its port
+// threads are named after the port), or -1.
+long SwitchesOfThreadNamed(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
 // The process's voluntary switches, all threads together but one (a tid).
 long VoluntarySwitches(pid_t except = 0) {
   long total = 0;
@@ -716,6 +731,58 @@ TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
   EXPECT_EQ(got, sent);
   EXPECT_LE(thread_sleeps, 8);  // a read for each of the 12 pieces without gathering
   WakeOnReceivedCount(system, 0, 0);
+  UninstallPorts(system);
+}
+
+// A line that brings a byte every 25 ms while the main loop
+// sleeps on it: the main loop reads each byte itself, and the thread,
+// standing down, looks ever less often instead of waking for each byte and
+// once after it. Every byte arrives once, in order.
+TEST_F(PortOnPty, AThreadStandingDownLooksLessOftenTheLongerItDoes) {
+  ASSERT_TRUE(WaitFor([&] {
+    LendPortsToIdleWait(system);
+    bool lent = p.input_lent.load();
+    ReturnLentPorts(system);
+    return lent;
+  }));
+  std::string sent;
+  for (int i = 0; i < 24; ++i) sent += static_cast<char>('A' + i % 26);
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (char byte : sent) {
+      peer.Write(std::string(1, byte));
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    writing = false;
+  });
+  long before = SwitchesOfThreadNamed("peliotre-com1");
+  ASSERT_GE(before, 0);
+  std::string got;
+  auto take = [&] {
+    uint8_t bytes[64];
+    got.append(reinterpret_cast<char*>(bytes), GetBytes(system, 0, bytes, sizeof bytes));
+  };
+  while (writing) {  // the main loop, asleep on the line between the bytes
+    LendPortsToIdleWait(system);
+    line.idle.Wait(5);
+    // A moment before the read, so that the thread, woken by the same input,
+    // finds it there (else its poll goes back to sleep in the kernel).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ReadLentPorts(system);
+    ReturnLentPorts(system);
+    take();
+  }
+  long sleeps = SwitchesOfThreadNamed("peliotre-com1") - before;
+  writer.join();
+  ASSERT_TRUE(WaitFor([&] {
+    take();
+    return got.size() >= sent.size();
+  }));
+  EXPECT_EQ(got, sent);
+  // 24 bytes over 600 ms: looks at 20, 60, 140, 300 and 460 ms and a
+  // wake-up or two to start; a thread that took the line back after each
+  // look woke about twice for every byte.
+  EXPECT_LE(sleeps, 12);
   UninstallPorts(system);
 }
 
