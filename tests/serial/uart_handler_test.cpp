@@ -474,6 +474,16 @@ struct PtyLine {
 class PortOnPty : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_GE(peer.master, 0); }
+  // The thread's first rounds after the settings are over and the main
+  // loop's sleep may watch the line (the port is returned at once).
+  bool WaitUntilLendable() {
+    return WaitFor([&] {
+      LendPortsToIdleWait(system);
+      bool lent = p.input_lent.load();
+      ReturnLentPorts(system);
+      return lent;
+    });
+  }
   PtyLine line;
   System& system = line.system();
   PtyPeer& peer = line.peer;
@@ -564,12 +574,7 @@ TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
 // reordered, the streaming line is not lent to the main loop's sleep, and
 // after a quiet moment it is again.
 TEST_F(PortOnPty, GathersASlowStreamAndLendsTheLineAgainAfterIt) {
-  ASSERT_TRUE(WaitFor([&] {
-    LendPortsToIdleWait(system);
-    bool lent = p.input_lent.load();
-    ReturnLentPorts(system);
-    return lent;
-  }));
+  ASSERT_TRUE(WaitUntilLendable());
 
   std::string sent, got;
   auto take = [&] {
@@ -739,12 +744,7 @@ TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
 // standing down, looks ever less often instead of waking for each byte and
 // once after it. Every byte arrives once, in order.
 TEST_F(PortOnPty, AThreadStandingDownLooksLessOftenTheLongerItDoes) {
-  ASSERT_TRUE(WaitFor([&] {
-    LendPortsToIdleWait(system);
-    bool lent = p.input_lent.load();
-    ReturnLentPorts(system);
-    return lent;
-  }));
+  ASSERT_TRUE(WaitUntilLendable());
   std::string sent;
   for (int i = 0; i < 24; ++i) sent += static_cast<char>('A' + i % 26);
   std::atomic<bool> writing{true};
