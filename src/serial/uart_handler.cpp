@@ -299,8 +299,8 @@ void NoteInput(SerialPort& p, long n, size_t asked) {
 // After a read that found the device empty, while the main loop waits for
 // the rest of a block that comes slowly: the thread reads again just before
 // the rest should be there at the pace the run's bytes came, at most
-// kBlockRestGatherMs later, so that a block comes in a few reads instead of in every piece a
-// slow line hands over.
+// kBlockRestGatherMs later, so that a block comes in a few reads instead of
+// in every piece a slow line hands over.
 void GatherBlockRest(SerialPort& p, long n, size_t asked) {
   if (n <= 0 || static_cast<size_t>(n) >= asked || p.gather_until_us != 0) return;
   uint32_t wanted = p.wake_at_count.load(std::memory_order_relaxed);
@@ -520,11 +520,6 @@ int64_t PollTimeoutUs(SerialPort& p, pollfd* device_poll) {
   return timeout;
 }
 
-// While the main loop's sleep reads the line itself, the thread leaves the
-// device alone (no wake-up of its own for each input): it looks now and
-// then, less often the longer it stands down, and takes the line back once
-// the main loop is busy at a look, a wake-up asks for a round (a sleep that
-// no longer watches the line sends one), or the line went quiet.
 // The longest a stand-down look waits: what arrives meanwhile stays in the
 // kernel, whose buffers of a serial line hold kStandDownHeldBytes (about 10
 // bits a byte at the line's rate); a pty makes its writer wait in any case.
@@ -534,6 +529,11 @@ int LongestLookMs(const SerialPort& p) {
   return static_cast<int>(std::clamp<uint64_t>(ms, kStandDownLookMs, kStandDownLongestLookMs));
 }
 
+// While the main loop's sleep reads the line itself, the thread leaves the
+// device alone (no wake-up of its own for each input): it looks now and
+// then, less often the longer it stands down, and takes the line back once
+// the main loop is busy at a look, a wake-up asks for a round (a sleep that
+// no longer watches the line sends one), or the line went quiet.
 void StandDownLooks(SerialPort& p, uint32_t lends_before) {
   // standing_down is set before this look at input_lent, which the main
   // loop clears before it looks at standing_down: one sees the other. A
