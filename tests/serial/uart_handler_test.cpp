@@ -700,11 +700,10 @@ long SwitchesOfThreadNamed(const std::string& name) {
   return -1;
 }
 
-// The process's voluntary switches, all threads together but one (a tid).
-long VoluntarySwitches(pid_t except = 0) {
+// The process's voluntary switches, all threads together.
+long VoluntarySwitches() {
   long total = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    if (task.path().filename() == std::to_string(except)) continue;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
@@ -720,8 +719,8 @@ long VoluntarySwitches(pid_t except = 0) {
 TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
   line.WakeUps();
   WakeOnReceivedCount(system, 0, 133);
-  const pid_t self = gettid();
-  long before = VoluntarySwitches(self);
+  long before = SwitchesOfThreadNamed("peliotre-com1");
+  ASSERT_GE(before, 0);
   std::string sent;
   for (int piece = 0; piece < 12; ++piece) {  // 11 bytes a millisecond, as a 115200 line brings them
     std::string bytes(piece < 11 ? 11 : 12, static_cast<char>('a' + piece));
@@ -730,7 +729,7 @@ TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(WaitFor([&] { return line.WakeUps() > 0; }));
-  long thread_sleeps = VoluntarySwitches(self) - before;
+  long thread_sleeps = SwitchesOfThreadNamed("peliotre-com1") - before;
   std::string got(133, '\0');
   ASSERT_EQ(GetBytes(system, 0, reinterpret_cast<uint8_t*>(got.data()), got.size()), got.size());
   EXPECT_EQ(got, sent);
@@ -739,14 +738,16 @@ TEST_F(PortOnPty, ReadsTheRestOfASlowBlockInAFewReads) {
   UninstallPorts(system);
 }
 
-// A line that brings a byte every 25 ms while the main loop
-// sleeps on it: the main loop reads each byte itself, and the thread,
-// standing down, looks ever less often instead of waking for each byte and
-// once after it. Every byte arrives once, in order.
+// A line that brings a byte every 25 ms while the main loop sleeps on it:
+// the main loop reads each byte itself, and the thread, standing down, looks
+// ever less often instead of waking for each byte and once after it. Every
+// byte arrives once, in order.
 TEST_F(PortOnPty, AThreadStandingDownLooksLessOftenTheLongerItDoes) {
   ASSERT_TRUE(WaitUntilLendable());
   std::string sent;
   for (int i = 0; i < 24; ++i) sent += static_cast<char>('A' + i % 26);
+  long before = SwitchesOfThreadNamed("peliotre-com1");
+  ASSERT_GE(before, 0);
   std::atomic<bool> writing{true};
   std::thread writer([&] {
     for (char byte : sent) {
@@ -755,8 +756,6 @@ TEST_F(PortOnPty, AThreadStandingDownLooksLessOftenTheLongerItDoes) {
     }
     writing = false;
   });
-  long before = SwitchesOfThreadNamed("peliotre-com1");
-  ASSERT_GE(before, 0);
   std::string got;
   auto take = [&] {
     uint8_t bytes[64];
