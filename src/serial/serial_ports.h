@@ -146,10 +146,10 @@ struct SerialPort {
   // itself (LendPortsToIdleWait); a thread woken by the same input leaves it
   // to the main loop for a moment.
   std::atomic<bool> input_lent{false};
-  // Counts the sleeps that watched the device: a thread woken by an input
-  // that a sleep watched while it slept stands down, even if that sleep is
-  // over by the time the thread looks.
-  std::atomic<uint32_t> lend_count{0};
+  // Counts the main loop's reads of a lent line: a thread woken by an input
+  // that the main loop read while the thread slept stands down, even if
+  // the main loop's sleep is over by the time the thread looks.
+  std::atomic<uint32_t> lent_reads{0};
   bool lent_last_sleep = false;  // main loop: the last sleep watched the device
   // The thread has stood down from the device for the main loop's sleep; a
   // sleep that does not watch the line any more wakes it to take it back.

@@ -534,13 +534,13 @@ int LongestLookMs(const SerialPort& p) {
 // then, less often the longer it stands down, and takes the line back once
 // the main loop is busy at a look, a wake-up asks for a round (a sleep that
 // no longer watches the line sends one), or the line went quiet.
-void StandDownLooks(SerialPort& p, uint32_t lends_before) {
+void StandDownLooks(SerialPort& p, uint32_t lent_reads_before) {
   // standing_down is set before this look at input_lent, which the main
   // loop clears before it looks at standing_down: one sees the other. A
-  // sleep that watched the line while the thread slept and is over already
-  // is followed by another one that does (or by a wake-up, see
+  // main loop that read the line while the thread slept is handling what it
+  // read, and sleeps on the line again (or sends a wake-up, see
   // LendPortsToIdleWait).
-  if (!p.input_lent.load() && p.lend_count.load() == lends_before) return;
+  if (!p.input_lent.load() && p.lent_reads.load() == lent_reads_before) return;
   int look_ms = kStandDownLookMs;
   while (p.running) {
     pollfd wake{p.wake_fd, POLLIN, 0};
@@ -555,9 +555,9 @@ void StandDownLooks(SerialPort& p, uint32_t lends_before) {
   }
 }
 
-void StandDown(SerialPort& p, uint32_t lends_before) {
+void StandDown(SerialPort& p, uint32_t lent_reads_before) {
   p.standing_down = true;
-  StandDownLooks(p, lends_before);
+  StandDownLooks(p, lent_reads_before);
   p.standing_down = false;
 }
 
@@ -566,7 +566,7 @@ void IoThread(SerialPort* port) {
   while (p.running) {
     pollfd fds[2] = {{p.wake_fd, POLLIN, 0}, {-1, 0, 0}};
     int64_t timeout_us;
-    uint32_t lends_before = p.lend_count.load();
+    uint32_t lent_reads_before = p.lent_reads.load();
     {
       // The main loop may hand bytes to the transmitter itself (TransmitNow).
       std::lock_guard<std::mutex> lock(p.service_lock);
@@ -577,10 +577,10 @@ void IoThread(SerialPort* port) {
     if (ready > 0 && (fds[0].revents & POLLIN)) Drain(p.wake_fd);
     if (!p.running) break;
     if (ready > 0 && !(fds[0].revents & POLLIN) && fds[1].revents == POLLIN &&
-        (p.input_lent || p.lend_count.load() != lends_before)) {
+        (p.input_lent || p.lent_reads.load() != lent_reads_before)) {
       // The main loop's sleep woke on the same input and reads it itself;
       // this round comes later, for whatever it left.
-      StandDown(p, lends_before);
+      StandDown(p, lent_reads_before);
       if (!p.running) break;
     }
     bool hang_up = ready > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -628,7 +628,6 @@ void LendPortsToIdleWait(System& system) {
       continue;
     }
     p.lent_last_sleep = true;
-    p.lend_count.fetch_add(1);
     p.input_lent = true;
     system.platform.idle.WatchInput(p.lent_fd);
   }
@@ -645,6 +644,7 @@ void ReadLentPorts(System& system) {
     std::unique_lock<std::mutex> lock(p.service_lock, std::try_to_lock);
     if (!lock.owns_lock() || p.masked || p.device->Fd() != p.lent_fd) continue;
     ServiceRoundLocked(p, (events & (POLLHUP | POLLERR)) != 0);
+    p.lent_reads.fetch_add(1);
     if (ThreadMustLookAgain(p)) Signal(p.wake_fd);
   }
 }

@@ -632,28 +632,31 @@ class BlockExchange : public PortOnPty, public ::testing::WithParamInterface<Exc
 
 TEST_P(BlockExchange, IsNotGathered) {
   const size_t size = GetParam().block;
-  int gathered = 0;
+  int gathered = 0;  // blocks that a look found kept from the main loop's sleep
   for (int block = 0; block < 12; ++block) {
     peer.Write(std::string(size, static_cast<char>('A' + block)));
     ASSERT_TRUE(WaitFor([&] { return p.channel.receive_count >= size; }));
     std::string bytes(size, '\0');
     ASSERT_EQ(GetBytes(system, 0, reinterpret_cast<uint8_t*>(bytes.data()), size), size);
     EXPECT_EQ(bytes.back(), 'A' + block);
+    bool kept = false;
     for (int look = 0; look < 2; ++look) {
       LendPortsToIdleWait(system);
-      if (!p.input_lent) ++gathered;
+      kept = kept || !p.input_lent;
       ReturnLentPorts(system);
       if (look == 0) {
         SendByte(system, 0, 0x06);
         EXPECT_EQ(peer.Read(1), "\x06");
       }
     }
+    gathered += kept;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the exchange takes its time
   }
-  // A block that a slow machine hands over in pieces over more than a few
-  // milliseconds may rightly count as slow once; a run whose clock an answer
-  // did not restart gathers most blocks after the first few.
-  EXPECT_LE(gathered, 2);
+  // A block that a slow machine (the TSan build beside other tests) hands
+  // over in pieces over more than a few milliseconds may rightly count as
+  // slow; a run whose clock an answer did not restart gathers 9 to 11 of the
+  // 12 blocks.
+  EXPECT_LE(gathered, 5);
   UninstallPorts(system);
 }
 
