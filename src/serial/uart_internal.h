@@ -38,7 +38,7 @@ inline constexpr int kRefusedLookMs = 20;
 // line that brings a byte now and then, wakes the thread a few times a
 // second instead of for each input; an idle line, not at all.
 inline constexpr int kStandDownLookMs = 20;
-inline constexpr int kStandDownLongestLookMs = 160;
+inline constexpr int kStandDownLongestLookMs = 640;
 inline constexpr int kStandDownQuietMs = 1000;
 inline constexpr uint32_t kStandDownHeldBytes = 16384;
 
