@@ -5,10 +5,12 @@
 # second PELIOTRE (lrzsz has no YMODEM-G receiver) and is held against
 # lrzsz's YMODEM pair and against the line limit.
 #
-#   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB [ROUNDS]]]
+#   bench/transfer_send.sh PELIOTRE_BINARY [UNLIMITED_KIB [LIMITED_KIB [ROUNDS [LIMITED_ROUNDS]]]]
 #
-# ROUNDS (default 3) repeats the unlimited runs; the limited link, paced by
-# its baud rate, runs once.
+# ROUNDS (default 3) repeats the unlimited runs, LIMITED_ROUNDS (default 1)
+# the runs on the link paced by its baud rate, which take a few minutes
+# each: a CPU ratio at 115200 is a median worth having only over three
+# (lrzsz's own CPU per MiB there varies by half from run to run).
 #
 # The unlimited link is a socat pty pair, the limited one bench/transfer_link.py.
 # A run's time is the receiver's life, from its start to its exit (or, for
@@ -24,6 +26,7 @@ PELIOTRE=$(realpath "$1")
 UNLIMITED_KIB=${2:-3072}
 LIMITED_KIB=${3:-256}
 ROUNDS=${4:-3}
+LIMITED_ROUNDS=${5:-1}
 HERE=$(dirname "$(realpath "$0")")
 source "$HERE/bench_helpers.sh"
 PIPE_PEER="$HERE/../tests/e2e/pipe_peer.py"
@@ -192,6 +195,6 @@ run_link() {
 }
 
 run_link "unlimited" "$UNLIMITED_KIB" "$ROUNDS"
-run_link "115200 baud" "$LIMITED_KIB" 1 115200
+run_link "115200 baud" "$LIMITED_KIB" "$LIMITED_ROUNDS" 115200
 echo "ratio: lrzsz's time / PELIOTRE's time (above 1: PELIOTRE is faster); YMODEM-G against lrzsz's YMODEM pair"
 echo "CPU ratio: PELIOTRE's CPU per MiB / the lrzsz sender's (below 1: PELIOTRE spends less)"
