@@ -68,6 +68,10 @@ class SerialDevice {
   virtual uint16_t TransmitBurst() const { return kFifoBytes; }
   // Whether bytes wait to be read, for devices without a descriptor.
   virtual bool InputWaiting() { return false; }
+  // A device with a clock of its own (a network port holding data until a
+  // server answers): in how many milliseconds a round is due even if the
+  // line brings nothing; -1: none is.
+  virtual int RoundDueInMs() { return -1; }
   virtual void Configure(const LineFormat& format) = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;
   // modem_bit values; a device without modem lines reports CTS, DSR and DCD on.

@@ -1,5 +1,6 @@
 #include "platform/telnet_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace peliotre {
@@ -48,6 +49,7 @@ void TelnetCodec::Start(uint32_t now_ms) {
   notified_state_ = kLinesOn;
   control_answered_ = false;
   held_count_ = 0;
+  held_data_count_ = 0;  // as the output queue: the old connection's
   asked_at_ms_ = now_ms;
   for (int slot = 0; slot < kSlots; ++slot) ours_[slot] = theirs_[slot] = OptionState::kAsked;
   theirs_[kComPortSlot] = OptionState::kOff;
@@ -64,6 +66,27 @@ void TelnetCodec::Tick(uint32_t now_ms) {
     if (ours_[slot] == OptionState::kAsked) ours_[slot] = OptionState::kRefused;
     if (theirs_[slot] == OptionState::kAsked) theirs_[slot] = OptionState::kRefused;
   }
+  ReleaseHeldData();
+}
+
+int TelnetCodec::HeldDataDueInMs(uint32_t now_ms) const {
+  if (!DataHeld()) return -1;
+  uint32_t waited = now_ms - asked_at_ms_;
+  return waited >= kAnswerWaitMs ? 0 : static_cast<int>(kAnswerWaitMs - waited);
+}
+
+bool TelnetCodec::SettingsWaitForAnswer() const {
+  return ours_[kComPortSlot] == OptionState::kAsked && (format_wanted_ || lines_wanted_ || held_count_ > 0);
+}
+
+void TelnetCodec::ReleaseHeldData() {
+  if (held_data_count_ == 0 || SettingsWaitForAnswer()) return;
+  size_t free = kOutputSize - kCommandRoom - std::min(output_count_, kOutputSize - kCommandRoom);
+  size_t n = std::min(free, held_data_count_);
+  std::memcpy(output_ + output_count_, held_data_, n);
+  output_count_ += n;
+  std::memmove(held_data_, held_data_ + n, held_data_count_ - n);
+  held_data_count_ -= n;
 }
 
 void TelnetCodec::Queue(uint8_t a, uint8_t b, uint8_t c) {
@@ -95,18 +118,24 @@ bool TelnetCodec::QueueSub(uint8_t command, const uint8_t* value, size_t size) {
 void TelnetCodec::Consume(size_t count) {
   if (count >= output_count_) {
     output_count_ = 0;
-    return;
+  } else {
+    std::memmove(output_, output_ + count, output_count_ - count);
+    output_count_ -= count;
   }
-  std::memmove(output_, output_ + count, output_count_ - count);
-  output_count_ -= count;
+  ReleaseHeldData();
 }
 
 size_t TelnetCodec::Send(const uint8_t* data, size_t size) {
+  // Behind settings that wait, or behind data still held from then: in order.
+  bool hold = SettingsWaitForAnswer() || held_data_count_ > 0;
+  uint8_t* queue = hold ? held_data_ : output_;
+  size_t& count = hold ? held_data_count_ : output_count_;
+  size_t limit = hold ? sizeof held_data_ : kOutputSize - kCommandRoom;
   size_t taken = 0;
-  while (taken < size && output_count_ + 2 + kCommandRoom <= kOutputSize) {
+  while (taken < size && count + 2 <= limit) {
     uint8_t byte = data[taken++];
-    output_[output_count_++] = byte;
-    if (byte == kIac) output_[output_count_++] = kIac;
+    queue[count++] = byte;
+    if (byte == kIac) queue[count++] = kIac;
   }
   return taken;
 }
@@ -188,6 +217,7 @@ void TelnetCodec::OnVerb(uint8_t verb, uint8_t option) {
     if (state == OptionState::kOn) Queue(kIac, asks_us ? kWont : kDont, option);
     state = OptionState::kRefused;
   }
+  ReleaseHeldData();
 }
 
 void TelnetCodec::OnSubnegotiation() {

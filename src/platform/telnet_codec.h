@@ -60,10 +60,17 @@ class TelnetCodec {
   // the start of bytes. Answers to the server are queued.
   size_t Receive(uint8_t* bytes, size_t size);
   // Escapes data into the output queue; returns the data bytes taken (fewer
-  // when the queue is full).
+  // when the queue is full). Data sent while settings wait for the server's
+  // answer to COM-PORT-OPTION is held behind them, so that it leaves at the
+  // speed and format it was sent for; it goes once the option is agreed or
+  // refused, or the answer's wait is over.
   size_t Send(const uint8_t* data, size_t size);
   // Gives up on options that were asked and never answered.
   void Tick(uint32_t now_ms);
+  // Whether data waits behind settings, and how many milliseconds from
+  // now_ms until Tick sends it in any case (-1: none waits).
+  bool DataHeld() const { return held_data_count_ > 0; }
+  int HeldDataDueInMs(uint32_t now_ms) const;
 
   // Port commands: sent once COM-PORT-OPTION is agreed, and kept till then
   // (a break only while the option is still asked: refused, it reaches nothing).
@@ -98,6 +105,9 @@ class TelnetCodec {
   void Queue(uint8_t a, uint8_t b, uint8_t c);
   bool QueueSub(uint8_t command, const uint8_t* value, size_t size);
   void SendPortState();
+  // Settings or a break wait for the server's answer to COM-PORT-OPTION.
+  bool SettingsWaitForAnswer() const;
+  void ReleaseHeldData();
   void SendControl(uint8_t value) { QueueSub(telnet::kSetControl, &value, 1); }
 
   Phase phase_ = Phase::kData;
@@ -123,6 +133,9 @@ class TelnetCodec {
 
   uint8_t output_[kOutputSize]{};
   size_t output_count_ = 0;
+  // Data sent behind settings still waiting for an answer, escaped.
+  uint8_t held_data_[kOutputSize / 2]{};
+  size_t held_data_count_ = 0;
 };
 
 }  // namespace peliotre

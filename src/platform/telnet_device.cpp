@@ -57,9 +57,12 @@ long TelnetDevice::Write(const uint8_t* buffer, size_t size) {
 }
 
 bool TelnetDevice::OutputBusy() {
+  Tick();
   Flush();
-  return codec_.OutputCount() > 0;
+  return codec_.OutputCount() > 0 || codec_.DataHeld();
 }
+
+int TelnetDevice::RoundDueInMs() { return codec_.HeldDataDueInMs(NowMs()); }
 
 void TelnetDevice::Configure(const LineFormat& format) {
   codec_.SetFormat(format, format.hardware_flow);

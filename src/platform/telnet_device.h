@@ -17,8 +17,10 @@ class TelnetDevice final : public SerialDevice {
   int Fd() const override { return connection_.fd(); }
   long Read(uint8_t* buffer, size_t size) override;
   long Write(const uint8_t* buffer, size_t size) override;
-  // Bytes escaped and queued that the socket has not taken yet.
+  // Bytes escaped and queued that the socket has not taken yet, or data
+  // held behind settings that wait for the server's answer.
   bool OutputBusy() override;
+  int RoundDueInMs() override;
   uint16_t TransmitBurst() const override { return kLargestBurst; }
   void Configure(const LineFormat& format) override;
   void SetModemLines(bool dtr, bool rts) override;

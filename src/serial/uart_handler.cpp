@@ -508,6 +508,7 @@ int64_t PollTimeoutUs(SerialPort& p, pollfd* device_poll) {
     Sooner(&timeout, (refused ? kRefusedLookMs : 1) * 1000);
     p.transmit_requested = true;
   }
+  if (int due_ms = device.RoundDueInMs(); due_ms >= 0) Sooner(&timeout, int64_t{due_ms} * 1000);
   if (device.Fd() >= 0) {
     device_poll->fd = device.Fd();
     device_poll->events = events;

@@ -7,7 +7,9 @@ Listens on 127.0.0.1 at a port of the kernel's choice, written to PORT_FILE.
 MODE close: every connection is closed at once. garbage: random bytes thick
 with Telnet commands and cut subnegotiations, then the line "alive" each
 half second. flood:
-data (0FFh among it) as fast as the client takes it, for ever.
+data (0FFh among it) as fast as the client takes it, for ever. silent: says
+nothing, not even to the Telnet questions, and writes what it hears to
+PORT_FILE.heard.
 """
 import os
 import random
@@ -61,6 +63,13 @@ def main():
             elif mode == "flood":
                 while True:
                     client.sendall(block)
+            elif mode == "silent":
+                with open(port_file + ".heard", "ab", buffering=0) as heard:
+                    while True:
+                        data = client.recv(4096)
+                        if not data:
+                            break
+                        heard.write(data)
         except OSError:
             pass
         client.close()

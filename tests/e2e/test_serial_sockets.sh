@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Ports that are not ttys: a virtual machine's console on a Unix socket, and
 # the ways a network port goes wrong (a name that does not resolve, a port
-# number out of range, a server that closes at once, sends garbage or
-# floods) on COM2. Each has its notice; COM1, a pty, keeps working beside it.
+# number out of range, a server that closes at once, sends garbage, floods
+# or never answers) on COM2. Each has its notice; COM1, a pty, keeps working beside it.
 source "$(dirname "$0")/serial_helpers.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 
@@ -93,5 +93,14 @@ sleep 3
 current_port 1
 com1_works flood
 peliotre_running || fail "PELIOTRE ended in the flood"
+stop_peliotre
+
+# A server that never answers the Telnet questions: what is typed waits
+# behind the line settings for the answer's second, then goes all the same.
+bad_server silent
+start_tall --com2 "rfc2217://127.0.0.1:$BAD_PORT" --com1 "$WORK/com1.a"
+current_port 2
+keys -l 'to-the-silent-one'
+wait_file "$WORK/silent.port.heard" "to-the-silent-one" 5 || fail "typed keys never reached a server that does not answer"
 stop_peliotre
 echo PASS

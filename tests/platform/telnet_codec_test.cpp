@@ -256,5 +256,69 @@ TEST_F(TelnetCodecTest, AFullQueueTakesNoMoreDataButKeepsRoomForCommands) {
   EXPECT_TRUE(Holds(heard, Sub(kSetControl, {kBreakOn})));
 }
 
+// Data a program sends right after its settings (RSSET, then SEND) must
+// leave at the new speed: it waits behind settings the server has not yet
+// been able to take, however the server answers.
+struct HeldDataCase {
+  const char* name;
+  Bytes answer;               // what the server says, if anything
+  uint32_t tick_ms;           // then the codec's clock, from its start
+  bool settings_go;           // the settings leave before the data
+};
+
+class DataBehindSettings : public TelnetCodecTest, public ::testing::WithParamInterface<HeldDataCase> {};
+
+TEST_P(DataBehindSettings, LeavesOnlyOnceTheServerCouldTakeThem) {
+  const HeldDataCase& c = GetParam();
+  codec.SetFormat(LineFormat{19200, 8, 0, 1}, false);
+  Bytes data = {'A', 'T', kIac, '\r'};
+  EXPECT_EQ(codec.Send(data.data(), data.size()), data.size());
+  EXPECT_TRUE(server.Heard().empty());
+  EXPECT_TRUE(codec.DataHeld());
+  EXPECT_EQ(codec.HeldDataDueInMs(1000 + 400), static_cast<int>(TelnetCodec::kAnswerWaitMs - 400));
+  server.Say(c.answer);
+  codec.Tick(1000 + c.tick_ms);
+  Bytes heard = server.Heard();
+  Bytes escaped = {'A', 'T', kIac, kIac, '\r'};
+  auto data_at = std::search(heard.begin(), heard.end(), escaped.begin(), escaped.end());
+  ASSERT_NE(data_at, heard.end()) << "the data was not sent";
+  EXPECT_FALSE(codec.DataHeld());
+  EXPECT_EQ(codec.HeldDataDueInMs(1000 + c.tick_ms), -1);
+  Bytes baud = Sub(kSetBaudRate, {0, 0, 0x4B, 0x00});
+  auto baud_at = std::search(heard.begin(), heard.end(), baud.begin(), baud.end());
+  if (c.settings_go) {
+    EXPECT_LT(baud_at, data_at) << "the data went before the settings";
+  } else {
+    EXPECT_EQ(baud_at, heard.end());
+  }
+  // Once through, data goes at once again.
+  EXPECT_EQ(codec.Send(data.data(), 2), 2u);
+  EXPECT_EQ(server.Heard(), Bytes({'A', 'T'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DataBehindSettings,
+                         ::testing::Values(HeldDataCase{"Agreed", Agreement(), 10, true},
+                                           HeldDataCase{"Refused", Verb(kDont, kComPort), 10, false},
+                                           HeldDataCase{"NeverAnswered", {}, TelnetCodec::kAnswerWaitMs, false}),
+                         [](const ::testing::TestParamInfo<HeldDataCase>& param_info) { return param_info.param.name; });
+
+TEST_F(TelnetCodecTest, DataHeldBehindAFullQueueFollowsInOrder) {
+  // The queue full of data (a slow socket) when settings are asked: what
+  // is sent after them waits for both, and nothing is reordered.
+  Bytes flood(TelnetCodec::kOutputSize, 'x');
+  size_t queued = codec.Send(flood.data(), flood.size());
+  codec.SetFormat(LineFormat{19200, 8, 0, 1}, false);
+  Bytes more(TelnetCodec::kOutputSize, 'y');
+  size_t held = codec.Send(more.data(), more.size());
+  EXPECT_GT(held, 0u);
+  server.Say(Agreement());
+  Bytes first = server.Heard();
+  EXPECT_EQ(std::count(first.begin(), first.end(), 'x'), static_cast<long>(queued));
+  EXPECT_TRUE(Holds(first, Sub(kSetBaudRate, {0, 0, 0x4B, 0x00})));
+  EXPECT_EQ(std::count(first.begin(), first.end(), 'y'), 0);
+  Bytes second = server.Heard();
+  EXPECT_EQ(second, Bytes(held, 'y'));
+}
+
 }  // namespace
 }  // namespace peliotre

@@ -1,7 +1,12 @@
 // The handler of a port: flow bytes, the throttle, the rings, the CTS wait,
 // a device that goes away and comes back, and the I/O thread on a real line.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "platform/idle_wait.h"
+#include "platform/telnet_codec.h"
 #include "pty_peer.h"
 #include "serial/serial_ports.h"
 #include "serial_fixture.h"
@@ -446,6 +452,53 @@ TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
   SendByte(system, 0, 'b');
   EXPECT_EQ(peer->Read(1), "b");
   UninstallPorts(system);
+}
+
+// COM1 on a console server that never answers the Telnet questions: the
+// program's bytes, held behind the line settings for the answer, go once
+// the wait for it is over, by the I/O thread alone (the main loop asleep).
+TEST(NetworkPortThread, DataHeldForAnAnswerThatNeverComesGoesAfterTheWait) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string target = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  TestPlatform host;
+  PollIdleWaiter idle;
+  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
+  std::unique_ptr<System> system = TestSystem::MakeConnected(platform);
+  ConfigurePortDevice(*system, 0, target.c_str());
+  ConfigurePortDevice(*system, 1, "none");
+  InstallPorts(*system);
+  ProgramPorts(*system);
+  ASSERT_TRUE(PortPresent(*system, 0));
+  int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(server, 0);
+  auto sent_at = std::chrono::steady_clock::now();
+  const uint8_t data[] = {'A', 'T', '\r'};
+  ASSERT_EQ(PutBytes(*system, 0, data, sizeof data), sizeof data);
+
+  std::string heard;
+  while (heard.find("AT\r") == std::string::npos) {
+    pollfd readable{server, POLLIN, 0};
+    if (poll(&readable, 1, 3000) <= 0) break;
+    char chunk[256];
+    ssize_t n = read(server, chunk, sizeof chunk);
+    if (n <= 0) break;
+    heard.append(chunk, static_cast<size_t>(n));
+  }
+  auto waited = std::chrono::steady_clock::now() - sent_at;
+  ASSERT_NE(heard.find("AT\r"), std::string::npos) << "the held bytes never went";
+  EXPECT_GE(waited, std::chrono::milliseconds(TelnetCodec::kAnswerWaitMs - 100));
+  UninstallPorts(*system);
+  close(server);
+  close(listener);
 }
 
 // COM1 on a pty whose master the test holds as the peer, with the real I/O
