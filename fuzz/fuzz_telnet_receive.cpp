@@ -1,7 +1,8 @@
 // Whatever a console server sends, cut into reads of any length, through
 // the Telnet receive path, with our own commands and data in between: no
 // access outside a buffer, never more data out than came in, the output
-// queue within its size, and every byte value of our data escaped.
+// queue and the data held behind settings within their sizes, and every
+// byte value of our data escaped (into one or the other).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0: codec.Consume(codec.OutputCount()); break;  // the socket took all
       case 1: codec.SetFormat(peliotre::LineFormat{static_cast<uint32_t>(control) * 0x01010101u, 8, 0, 1}, control & 1); break;
       case 2: {
-        size_t before = codec.OutputCount();
+        size_t before = codec.OutputCount() + codec.HeldDataCount();
         size_t taken = codec.Send(read, length);
         size_t iacs = 0;
         for (size_t k = 0; k < taken; ++k) iacs += read[k] == peliotre::telnet::kIac;
-        if (taken > length || codec.OutputCount() != before + taken + iacs) std::abort();
+        size_t after = codec.OutputCount() + codec.HeldDataCount();
+        if (taken > length || after != before + taken + iacs) std::abort();
         break;
       }
       case 3:
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         codec.SetBreak(control & 4);
         break;
     }
-    if (codec.OutputCount() > TelnetCodec::kOutputSize) std::abort();
+    if (codec.OutputCount() > TelnetCodec::kOutputSize || codec.HeldDataCount() > TelnetCodec::kOutputSize / 2)
+      std::abort();
   }
   return 0;
 }

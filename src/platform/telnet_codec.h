@@ -70,6 +70,7 @@ class TelnetCodec {
   // Whether data waits behind settings, and how many milliseconds from
   // now_ms until Tick sends it in any case (-1: none waits).
   bool DataHeld() const { return held_data_count_ > 0; }
+  size_t HeldDataCount() const { return held_data_count_; }  // escaped bytes
   int HeldDataDueInMs(uint32_t now_ms) const;
 
   // Port commands: sent once COM-PORT-OPTION is agreed, and kept till then
