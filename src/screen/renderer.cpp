@@ -241,6 +241,11 @@ short TerminalRenderer::PairFor(uint8_t attribute) const {
   return static_cast<short>(1 + foreground + 8 * background);
 }
 
+// The last cell's blank is drawn invisible (a space looks the same): while
+// the terminal's last cell is a plain blank, ncurses' every update compares
+// the blank rows at the bottom of both its screens cell by cell, for a
+// chance to clear them in one sequence; on a screen blank below a few lines
+// that was a third of the time from a received byte to the terminal.
 void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
   Glyph glyphs[kScreenColumns];
   MapRow(cells, row, glyphs);
@@ -252,6 +257,7 @@ void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
     drawn[column] = glyph;
     if (glyph.width == 0 || (same && !redraw_all_)) continue;
     attr_t attributes = (glyph.attribute & 0x08) ? A_BOLD : A_NORMAL;
+    if (row == kScreenRows - 1 && column == kScreenColumns - 1 && glyph.code == U' ') attributes |= A_INVIS;
     short pair = 0;
     if (colours_)
       pair = PairFor(glyph.attribute);
