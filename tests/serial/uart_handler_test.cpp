@@ -343,6 +343,15 @@ TEST(DeviceGone, SaysSoAndReopensWithSettingsAppliedNothingLost) {
   EXPECT_EQ(f.Sent(0), "q");
 }
 
+// COM1 on device (COM2 absent), installed with its I/O thread and
+// programmed from the stored settings.
+void InstallCom1(System& system, const char* device) {
+  ConfigurePortDevice(system, 0, device);
+  ConfigurePortDevice(system, 1, "none");
+  InstallPorts(system);
+  ProgramPorts(system);
+}
+
 template <typename Predicate>
 bool WaitFor(Predicate done) {
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -404,10 +413,7 @@ TEST(PortThread, CarriesBytesAndReopensWhenThePeerComesBack) {
   auto peer = std::make_unique<PtyPeer>();
   ASSERT_GE(peer->master, 0);
   std::filesystem::create_symlink(peer->slave_path, link);
-  ConfigurePortDevice(system, 0, link.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
+  InstallCom1(system, link.c_str());
   ASSERT_TRUE(PortPresent(system, 0));
 
   peer->Write("hello");
@@ -469,20 +475,15 @@ TEST(NetworkPortThread, DataHeldForAnAnswerThatNeverComesGoesAfterTheWait) {
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   std::string target = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  TestPlatform host;
-  PollIdleWaiter idle;
-  Platform platform{host.clock, host.keyboard, host.speaker, host.files, idle, host.child};
-  std::unique_ptr<System> system = TestSystem::MakeConnected(platform);
-  ConfigurePortDevice(*system, 0, target.c_str());
-  ConfigurePortDevice(*system, 1, "none");
-  InstallPorts(*system);
-  ProgramPorts(*system);
-  ASSERT_TRUE(PortPresent(*system, 0));
+  TestSystem sys;
+  System& system = *sys;
+  InstallCom1(system, target.c_str());
+  ASSERT_TRUE(PortPresent(system, 0));
   int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(server, 0);
   auto sent_at = std::chrono::steady_clock::now();
   const uint8_t data[] = {'A', 'T', '\r'};
-  ASSERT_EQ(PutBytes(*system, 0, data, sizeof data), sizeof data);
+  ASSERT_EQ(PutBytes(system, 0, data, sizeof data), sizeof data);
 
   std::string heard;
   while (heard.find("AT\r") == std::string::npos) {
@@ -496,7 +497,7 @@ TEST(NetworkPortThread, DataHeldForAnAnswerThatNeverComesGoesAfterTheWait) {
   auto waited = std::chrono::steady_clock::now() - sent_at;
   ASSERT_NE(heard.find("AT\r"), std::string::npos) << "the held bytes never went";
   EXPECT_GE(waited, std::chrono::milliseconds(TelnetCodec::kAnswerWaitMs - 100));
-  UninstallPorts(*system);
+  UninstallPorts(system);
   close(server);
   close(listener);
 }
@@ -505,10 +506,7 @@ TEST(NetworkPortThread, DataHeldForAnAnswerThatNeverComesGoesAfterTheWait) {
 // thread and the main loop's sleep on poll; COM2 absent.
 struct PtyLine {
   PtyLine() {
-    ConfigurePortDevice(system(), 0, peer.slave_path.c_str());
-    ConfigurePortDevice(system(), 1, "none");
-    InstallPorts(system());
-    ProgramPorts(system());
+    InstallCom1(system(), peer.slave_path.c_str());
   }
   System& system() { return *made; }
   // The handler's wake-ups of the main loop since the last look.
@@ -596,10 +594,7 @@ TEST(LentPortGoesAway, IsOpenedAgainByTheThread) {
   auto peer = std::make_unique<PtyPeer>();
   ASSERT_GE(peer->master, 0);
   std::filesystem::create_symlink(peer->slave_path, link);
-  ConfigurePortDevice(system, 0, link.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
+  InstallCom1(system, link.c_str());
   SerialPort& p = system.serial.port[0];
   ASSERT_TRUE(WaitFor([&] {
     LendPortsToIdleWait(system);
@@ -849,10 +844,7 @@ TEST(PortThread, AFullPtyIsWaitedForNotPolled) {
   System& system = *sys;
   PtyPeer peer;
   ASSERT_GE(peer.master, 0);
-  ConfigurePortDevice(system, 0, peer.slave_path.c_str());
-  ConfigurePortDevice(system, 1, "none");
-  InstallPorts(system);
-  ProgramPorts(system);
+  InstallCom1(system, peer.slave_path.c_str());
   SerialChannel& ch = system.serial.port[0].channel;
   std::string sent;
   auto full_for = [&](int ms) {
