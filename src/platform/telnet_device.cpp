@@ -56,8 +56,8 @@ long TelnetDevice::Write(const uint8_t* buffer, size_t size) {
   return static_cast<long>(taken);
 }
 
+// Held data goes at the Tick of the round's ModemStatus, just before this.
 bool TelnetDevice::OutputBusy() {
-  Tick();
   Flush();
   return codec_.OutputCount() > 0 || codec_.DataHeld();
 }
