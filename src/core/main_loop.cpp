@@ -111,13 +111,17 @@ bool MainLoopTurn(System& system) {
 
 void RunMainLoop(System& system) {
   unsigned turns = 0;
+  bool woken = false;
   while (!system.exit_requested && !TerminationRequested()) {
     bool busy = MainLoopTurn(system);
     if (!busy && RunEndsByItself(system)) break;
     // A streaming line changes the screen every turn; looking at the clock
-    // for the next frame every 64 turns is often enough.
-    if (system.present && (++turns % 64 == 0 || !busy)) system.present(system, false);
-    if (!busy && !system.exit_requested) system.platform.idle.Wait(IdleTimeoutMs(system));
+    // for the next frame every 64 turns is often enough. The first turn
+    // after a sleep shows what woke it (a received byte, a key's echo) at
+    // once, not after the turns that follow.
+    if (system.present && (++turns % 64 == 0 || !busy || woken)) system.present(system, false);
+    woken = !busy && !system.exit_requested;
+    if (woken) system.platform.idle.Wait(IdleTimeoutMs(system));
   }
 }
 

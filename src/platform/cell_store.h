@@ -25,6 +25,8 @@ class CellStore {
     if (!Inside(row, column)) return Cell{};
     return cells_[row][column];
   }
+  // The cells of a row on the screen (0..24).
+  const Cell* Row(int row) const { return cells_[row]; }
   void Write(int row, int column, Cell cell) {
     if (!Inside(row, column)) return;
     if (cells_[row][column] == cell) return;

@@ -64,11 +64,6 @@ const char* TerminfoString(const char* capability) {
   return value;
 }
 
-// PC colour bits (blue 1, green 2, red 4) to the ANSI order (red 1, green 2, blue 4).
-short AnsiColour(unsigned pc) {
-  return static_cast<short>(((pc & 4) ? 1 : 0) | (pc & 2) | ((pc & 1) ? 4 : 0));
-}
-
 }  // namespace
 
 bool TerminalRenderer::Open() {
@@ -127,14 +122,10 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   // The keyboard thread reads the terminal; ncurses must not cut a drawing
   // short because keys are waiting there.
   typeahead(-1);
-  colours_ = has_colors();
-  if (colours_) {
-    start_color();
-    bright_backgrounds_ = COLORS >= 16 && COLOR_PAIRS > 128;
-    for (short background = 0; background < (bright_backgrounds_ ? 16 : 8); ++background)
-      for (short foreground = 0; foreground < 8; ++foreground)
-        init_pair(static_cast<short>(1 + foreground + 8 * background), foreground, background);
-  }
+  // ncurses clears the terminal and shows the size notice; the frames of
+  // the screen go out through our own writer.
+  writer_.SetSequences(ReadTerminalSequences());
+  writer_.SetOutput(fileno(output_));
   // Until ncurses has once come back from endwin it flushes its output at
   // every cursor move, a write() per row; one round trip here makes each
   // frame a single write.
@@ -160,6 +151,7 @@ void TerminalRenderer::Close() {
   open_ = false;
   set_term(terminal_);
   if (!suspended_) {
+    writer_.HandBack();
     curs_set(1);
     endwin();
     WriteControl(cursor_reset_);
@@ -174,6 +166,8 @@ void TerminalRenderer::Close() {
 
 void TerminalRenderer::Suspend() {
   if (!open_ || suspended_) return;
+  set_term(terminal_);
+  writer_.HandBack();
   curs_set(1);
   endwin();
   WriteControl(cursor_reset_);
@@ -194,6 +188,7 @@ void TerminalRenderer::CheckSize() {
   winsize size {};
   if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resizeterm(size.ws_row, size.ws_col);
+  writer_.SetSize(LINES, COLS);
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   status_row_ = !too_small_ && LINES > kScreenRows && status_source_ != nullptr;
   drawn_status_[0] = 0;
@@ -202,13 +197,24 @@ void TerminalRenderer::CheckSize() {
     return;
   }
   // Whatever the terminal showed before is gone: draw everything again.
-  erase();
-  clearok(curscr, TRUE);
   redraw_all_ = true;
+}
+
+// ncurses' own drawing is a cleared terminal, with the cursor left at the
+// top left and no attributes on, as the writer goes on from.
+void TerminalRenderer::ClearTerminal() {
+  set_term(terminal_);
+  erase();
+  move(0, 0);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  writer_.ForgetTerminalState(true);
 }
 
 void TerminalRenderer::DrawNotice() {
   erase();
+  clearok(curscr, TRUE);
   attrset(A_NORMAL);
   char text[96];
   std::snprintf(text, sizeof text, "PELIOTRE needs a terminal of 80 x 25; this one is %d x %d.", COLS, LINES);
@@ -216,8 +222,10 @@ void TerminalRenderer::DrawNotice() {
   mvaddnstr(LINES > 1 ? 1 : 0, 0, "It keeps running; make the terminal larger to see it again.", COLS);
   curs_set(0);
   shape_known_ = false;
+  move(0, 0);
   wnoutrefresh(stdscr);
   doupdate();
+  writer_.ForgetTerminalState(true);
 }
 
 // Sequences ncurses does not know (the cursor style) go straight to the
@@ -234,18 +242,6 @@ void TerminalRenderer::WriteControl(const char* sequence) {
   }
 }
 
-short TerminalRenderer::PairFor(uint8_t attribute) const {
-  short foreground = AnsiColour(attribute & 7);
-  short background = AnsiColour((attribute >> 4) & 7);
-  if ((attribute & 0x80) && bright_backgrounds_) background = static_cast<short>(background + 8);
-  return static_cast<short>(1 + foreground + 8 * background);
-}
-
-// The last cell's blank is drawn invisible (a space looks the same): while
-// the terminal's last cell is a plain blank, ncurses' every update compares
-// the blank rows at the bottom of both its screens cell by cell, for a
-// chance to clear them in one sequence; on a screen blank below a few lines
-// that was a third of the time from a received byte to the terminal.
 void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
   Glyph glyphs[kScreenColumns];
   MapRow(cells, row, glyphs);
@@ -255,24 +251,15 @@ void TerminalRenderer::DrawRow(const CellStore& cells, int row) {
     bool same = glyph.code == drawn[column].code && glyph.width == drawn[column].width &&
                 glyph.attribute == drawn[column].attribute;
     drawn[column] = glyph;
-    if (glyph.width == 0 || (same && !redraw_all_)) continue;
-    attr_t attributes = (glyph.attribute & 0x08) ? A_BOLD : A_NORMAL;
-    if (row == kScreenRows - 1 && column == kScreenColumns - 1 && glyph.code == U' ') attributes |= A_INVIS;
-    short pair = 0;
-    if (colours_)
-      pair = PairFor(glyph.attribute);
-    else if (glyph.attribute & 0x70)
-      attributes |= A_REVERSE;
-    wchar_t text[2] = {static_cast<wchar_t>(glyph.code), 0};
-    cchar_t character;
-    setcchar(&character, text, attributes, pair, nullptr);
-    mvadd_wch(row, column, &character);
+    if (same && !redraw_all_) continue;
+    writer_.PutGlyph(row, column, glyph);
   }
 }
 
 void TerminalRenderer::PlaceCursor(const CellStore& cells) {
   CursorShape shape = cells.cursor_shape();
   if (!shape_known_ || shape != shown_shape_) {
+    set_term(terminal_);
     if (shape == CursorShape::kHidden) {
       curs_set(0);
     } else {
@@ -287,7 +274,7 @@ void TerminalRenderer::PlaceCursor(const CellStore& cells) {
   if (row > kScreenRows - 1) row = kScreenRows - 1;
   if (column < 0) column = 0;
   if (column > kScreenColumns - 1) column = kScreenColumns - 1;
-  move(row, column);
+  writer_.MoveCursor(row, column);
 }
 
 void TerminalRenderer::SetStatusSource(StatusSource source, void* context) {
@@ -304,10 +291,7 @@ bool TerminalRenderer::StatusChanged() {
 }
 
 void TerminalRenderer::DrawStatusRow() {
-  attrset(A_REVERSE);
-  mvaddnstr(kScreenRows, 0, status_, COLS);
-  clrtoeol();
-  attrset(A_NORMAL);
+  writer_.PutStatusRow(kScreenRows, status_, COLS);
   std::snprintf(drawn_status_, sizeof drawn_status_, "%s", status_);
 }
 
@@ -330,23 +314,23 @@ void TerminalRenderer::Render(const CellStore& cells, bool force) {
     return;
   }
   frame_owed_ = false;
-  set_term(terminal_);
-  if (size_changed.exchange(false)) CheckSize();
+  if (size_changed.exchange(false)) {
+    set_term(terminal_);
+    CheckSize();
+  }
   if (too_small_) return;
   bool status_changed = StatusChanged();
   if (!cells_changed && !status_changed && !redraw_all_) return;
+  if (redraw_all_) ClearTerminal();
   for (int row = 0; row < kScreenRows; ++row) {
-    bool changed = redraw_all_;
-    for (int column = 0; column < kScreenColumns && !changed; ++column)
-      changed = cells.Read(row, column) != drawn_[row][column];
-    if (!changed) continue;
-    for (int column = 0; column < kScreenColumns; ++column) drawn_[row][column] = cells.Read(row, column);
+    if (!redraw_all_ && std::memcmp(cells.Row(row), drawn_[row], sizeof drawn_[row]) == 0) continue;
+    std::memcpy(drawn_[row], cells.Row(row), sizeof drawn_[row]);
     DrawRow(cells, row);
   }
   if (status_changed || (status_row_ && redraw_all_)) DrawStatusRow();
   PlaceCursor(cells);
-  wnoutrefresh(stdscr);
-  doupdate();
+  std::fflush(output_);  // what ncurses wrote goes first
+  writer_.Flush();
   if (style_pending_ && cursor_style_) {
     // The PC's blinking underline (or block) where the terminal can show it.
     bool block = cells.cursor_shape() == CursorShape::kBlock;

@@ -1,12 +1,16 @@
 #pragma once
-// Draws the cell model on the host terminal with ncursesw: only what
-// changed, at most about 60 times a second while data streams.
+// Draws the cell model on the host terminal: only what changed, at most
+// about 60 times a second while data streams. ncursesw sets the terminal up,
+// clears it and gives it back; the frames go through a writer of our own,
+// which sends a changed cell's few bytes without an update of ncurses' own
+// screens, the most of the time from a received byte to the terminal.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/cell_store.h"
 #include "screen/character_map.h"
+#include "screen/frame_writer.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -55,15 +59,15 @@ class TerminalRenderer {
 
  private:
   void CheckSize();
+  void ClearTerminal();
   void DrawNotice();
-  // Only the glyphs that differ from the row's last frame go to ncurses
-  // (all of them after a full redraw): a changed cell costs its own glyph,
-  // not its row's.
+  // Only the glyphs that differ from the row's last frame go out (all of
+  // them after a full redraw): a changed cell costs its own glyph, not its
+  // row's.
   void DrawRow(const CellStore& cells, int row);
   void PlaceCursor(const CellStore& cells);
   bool StatusChanged();
   void DrawStatusRow();
-  short PairFor(uint8_t attribute) const;
   void WriteControl(const char* sequence);
 
   ::screen* terminal_ = nullptr;
@@ -73,8 +77,6 @@ class TerminalRenderer {
   bool suspended_ = false;
   bool too_small_ = false;
   bool redraw_all_ = true;
-  bool colours_ = false;
-  bool bright_backgrounds_ = false;
   const char* cursor_style_ = nullptr;  // terminfo Ss: cursor style
   const char* cursor_reset_ = nullptr;  // terminfo Se
   CursorShape shown_shape_ = CursorShape::kUnderline;
@@ -90,6 +92,7 @@ class TerminalRenderer {
   char drawn_status_[256] = "";
   Cell drawn_[kScreenRows][kScreenColumns]{};
   Glyph drawn_glyphs_[kScreenRows][kScreenColumns]{};
+  FrameWriter writer_;
 };
 
 }  // namespace peliotre

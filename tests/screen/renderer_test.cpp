@@ -1,5 +1,7 @@
 #include "screen/renderer.h"
 
+#include "screen/terminal_model.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +10,6 @@
 #include <sys/stat.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <curses.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,21 +111,11 @@ TEST(TerminalRenderer, AFrameTooEarlyIsOwedAndDrawnOnceDue) {
   renderer.Close();
 }
 
-// Row 0 as ncurses holds it for the terminal: the character and colour pair
-// of each cell (the character 0 where a wide one to the left covers it).
-std::vector<wchar_t> HeldRow() {
-  std::vector<wchar_t> row;
-  for (int column = 0; column < kScreenColumns; ++column) {
-    cchar_t held;
-    wchar_t text[CCHARW_MAX + 1] = {};
-    attr_t attributes;
-    short pair;
-    mvin_wch(0, column, &held);
-    getcchar(&held, text, &attributes, &pair, nullptr);
-    row.push_back(text[0]);
-    row.push_back(pair);
-  }
-  return row;
+// Row 0 as a terminal shows it after all the renderer wrote.
+std::vector<TerminalModel::Cell> ShownRow(const std::string& output) {
+  TerminalModel terminal(25, 80);
+  terminal.Feed(output);
+  return terminal.Row(0);
 }
 
 void WriteRow(CellStore& cells, const std::string& bytes, uint8_t attribute = 0x07) {
@@ -153,7 +143,7 @@ TEST(TerminalRenderer, AChangedRowEndsAsAFullDrawingOfItWould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<wchar_t> changed, fresh;
+    std::vector<TerminalModel::Cell> changed, fresh;
     {
       PseudoTerminal pty;
       ASSERT_GE(pty.terminal, 0);
@@ -164,8 +154,7 @@ TEST(TerminalRenderer, AChangedRowEndsAsAFullDrawingOfItWould) {
       renderer.Render(cells, true);
       WriteRow(cells, c.after, c.after_attribute);
       renderer.Render(cells, true);
-      changed = HeldRow();
-      pty.Output(100);
+      changed = ShownRow(pty.Output(100));
       renderer.Close();
     }
     {
@@ -175,8 +164,7 @@ TEST(TerminalRenderer, AChangedRowEndsAsAFullDrawingOfItWould) {
       CellStore cells;
       WriteRow(cells, c.after, c.after_attribute);
       renderer.Render(cells, true);
-      fresh = HeldRow();
-      pty.Output(100);
+      fresh = ShownRow(pty.Output(100));
       renderer.Close();
     }
     EXPECT_EQ(changed, fresh);
