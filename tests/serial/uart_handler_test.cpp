@@ -303,7 +303,7 @@ std::vector<HandlingCase> HandlingCases() {
   // CTS held down with a byte queued: every received byte is a service, and
   // the port stops in the middle of a read; the rest of it is lost.
   HandlingCase stop{"StoppedFlagMidRead", FlowMode::kNone, {{"", "x", false}}};
-  for (int chunk = 0; chunk < 34; ++chunk) stop.steps.push_back({Run(1999, 'a') + "b", "", false, false, 2000, 1});
+  for (int chunk = 0; chunk < 34; ++chunk) stop.steps.push_back({Run(1999, 'a').append(1, 'b'), "", false, false, 2000, 1});
   stop.steps.push_back({"", "", true, false});
   cases.push_back(stop);
   return cases;
