@@ -33,6 +33,23 @@ bool FormatColour(const char* sequence, int colour, char (&out)[24]) {
 
 }  // namespace
 
+// A terminfo delay ($<5>) is left out: a terminal emulator or a console
+// keeps up without the padding old hardware terminals needed.
+size_t CopyWithoutDelays(const char* sequence, char* out, size_t room) {
+  size_t length = 0;
+  while (*sequence) {
+    const char* delay = std::strstr(sequence, "$<");
+    const char* end = delay ? std::strchr(delay, '>') : nullptr;
+    size_t piece = end ? static_cast<size_t>(delay - sequence) : std::strlen(sequence);
+    if (piece > room - length) piece = room - length;
+    std::memcpy(out + length, sequence, piece);
+    length += piece;
+    if (!end) break;
+    sequence = end + 1;
+  }
+  return length;
+}
+
 TerminalSequences ReadTerminalSequences() {
   TerminalSequences s;
   s.cursor_address = StringCapability("cup");
@@ -67,20 +84,10 @@ void FrameWriter::Append(const char* bytes, size_t length) {
   used_ += length;
 }
 
-// A terminfo delay ($<5>) is left out: a terminal emulator or a console
-// keeps up without the padding old hardware terminals needed.
 void FrameWriter::AppendSequence(const char* sequence) {
   if (!sequence) return;
-  while (*sequence) {
-    const char* delay = std::strstr(sequence, "$<");
-    const char* end = delay ? std::strchr(delay, '>') : nullptr;
-    if (!end) {
-      Append(sequence, std::strlen(sequence));
-      return;
-    }
-    Append(sequence, static_cast<size_t>(delay - sequence));
-    sequence = end + 1;
-  }
+  if (kBufferSize - used_ < kLargestPiece) Flush();
+  used_ += CopyWithoutDelays(sequence, buffer_ + used_, kBufferSize - used_);
 }
 
 void FrameWriter::ResetAttributes() {
@@ -150,6 +157,13 @@ void FrameWriter::PutStatusRow(int row, const char* text, int columns) {
 }
 
 void FrameWriter::MoveCursor(int row, int column) { GoTo(row, column); }
+
+size_t FrameWriter::HandBackBytes(char* out, size_t room) const {
+  size_t length = sequences_.attributes_off ? CopyWithoutDelays(sequences_.attributes_off, out, room) : 0;
+  const char* home = sequences_.cursor_address ? tiparm(sequences_.cursor_address, 0, 0) : nullptr;
+  if (home) length += CopyWithoutDelays(home, out + length, room - length);
+  return length;
+}
 
 bool FrameWriter::HandBack() {
   ResetAttributes();

@@ -33,6 +33,9 @@ struct TerminalSequences {
 
 // The sequences of the terminal ncurses set up.
 TerminalSequences ReadTerminalSequences();
+// A sequence as it goes to the terminal (without terminfo delays), cut to
+// room; returns its length.
+size_t CopyWithoutDelays(const char* sequence, char* out, size_t room);
 
 class FrameWriter {
  public:
@@ -54,6 +57,8 @@ class FrameWriter {
   // No attributes and the cursor at the top left, sent: how ncurses, which
   // draws only whole cleared screens, last left the terminal.
   bool HandBack();
+  // The same as bytes, for a signal handler that cannot ask the writer.
+  size_t HandBackBytes(char* out, size_t room) const;
   // Sends what was gathered; false when the terminal is gone.
   bool Flush();
   size_t pending() const { return used_; }

@@ -26,6 +26,45 @@ struct sigaction previous_winch {};
 
 void OnWindowChange(int) { size_changed.store(true); }
 
+// Ctrl+Z (SIGTSTP) is ncurses' own: it gives the terminal back, stops, and
+// on its return draws its own screen, which holds nothing of ours. Ours,
+// around it, first leaves the terminal as ncurses last left it, and
+// afterwards has everything drawn again.
+struct sigaction previous_stop {};
+char hand_back[64];
+size_t hand_back_length = 0;
+int hand_back_fd = -1;
+
+bool IsHandler(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+void OnStop(int signal_number) {
+  if (hand_back_fd >= 0) {
+    [[maybe_unused]] ssize_t n = write(hand_back_fd, hand_back, hand_back_length);
+  }
+  if (IsHandler(previous_stop)) previous_stop.sa_handler(signal_number);
+  size_changed.store(true);
+}
+
+void CatchStops(int fd, const FrameWriter& writer) {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || !IsHandler(current)) return;
+  hand_back_length = writer.HandBackBytes(hand_back, sizeof hand_back);
+  hand_back_fd = fd;
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, &previous_stop);
+}
+
+void ReleaseStops() {
+  if (hand_back_fd < 0) return;
+  sigaction(SIGTSTP, &previous_stop, nullptr);
+  hand_back_fd = -1;
+}
+
 void EnsureUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -126,6 +165,7 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   // the screen go out through our own writer.
   writer_.SetSequences(ReadTerminalSequences());
   writer_.SetOutput(fileno(output_));
+  CatchStops(fileno(output_), writer_);
   // Until ncurses has once come back from endwin it flushes its output at
   // every cursor move, a write() per row; one round trip here makes each
   // frame a single write.
@@ -156,6 +196,7 @@ void TerminalRenderer::Close() {
     endwin();
     WriteControl(cursor_reset_);
   }
+  ReleaseStops();
   delscreen(terminal_);
   terminal_ = nullptr;
   std::fclose(input_);

@@ -104,6 +104,19 @@ if wait_p "PELIOTRE Ver."; then
   coloured "$(tmux_ capture-pane -p -e -t p | head -1)" 36 "PELIOTRE Ver." || fail "the banner is not cyan"
   tmux_ send-keys -t p -l "kana あ ok"
   wait_p "kana あ ok" || fail "typed あ not shown back: $(tmux_ capture-pane -p -t p | sed -n 3p)"
+  # A stop from outside (SIGTSTP) gives the terminal back; going on, the
+  # screen is drawn whole again. (Without job control in this pane the
+  # program does not stop: ncurses' round trip through the shell's screen is
+  # all there is, which left the terminal blank until drawn again.)
+  pid=$(pgrep -P "$(tmux_ display -p -t p '#{pane_pid}')" -x peliotre)
+  if [ -n "$pid" ]; then
+    kill -TSTP "$pid"
+    sleep 0.5
+    kill -CONT "$pid"
+    wait_p "PELIOTRE Ver." && wait_p "kana あ ok" || fail "no redraw after a stop: $(tmux_ capture-pane -p -t p | head -3)"
+  else
+    fail "no peliotre process in the pane"
+  fi
 else
   fail "peliotre showed no banner"
 fi
