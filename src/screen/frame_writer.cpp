@@ -31,8 +31,6 @@ bool FormatColour(const char* sequence, int colour, char (&out)[24]) {
   return true;
 }
 
-}  // namespace
-
 // A terminfo delay ($<5>) is left out: a terminal emulator or a console
 // keeps up without the padding old hardware terminals needed.
 size_t CopyWithoutDelays(const char* sequence, char* out, size_t room) {
@@ -49,6 +47,8 @@ size_t CopyWithoutDelays(const char* sequence, char* out, size_t room) {
   }
   return length;
 }
+
+}  // namespace
 
 TerminalSequences ReadTerminalSequences() {
   TerminalSequences s;
@@ -71,10 +71,9 @@ TerminalSequences ReadTerminalSequences() {
   return s;
 }
 
-void FrameWriter::ForgetTerminalState(bool known_home) {
-  cursor_row_ = known_home ? 0 : -1;
-  cursor_column_ = known_home ? 0 : -1;
-  attribute_ = known_home ? kPlain : kUnknown;
+void FrameWriter::TerminalCleared() {
+  cursor_row_ = cursor_column_ = 0;
+  attribute_ = kPlain;
 }
 
 void FrameWriter::Append(const char* bytes, size_t length) {
@@ -166,9 +165,9 @@ size_t FrameWriter::HandBackBytes(char* out, size_t room) const {
 }
 
 bool FrameWriter::HandBack() {
-  ResetAttributes();
-  cursor_row_ = cursor_column_ = -1;
-  GoTo(0, 0);
+  char bytes[kLargestPiece];
+  Append(bytes, HandBackBytes(bytes, sizeof bytes));
+  TerminalCleared();
   return Flush();
 }
 

@@ -33,9 +33,6 @@ struct TerminalSequences {
 
 // The sequences of the terminal ncurses set up.
 TerminalSequences ReadTerminalSequences();
-// A sequence as it goes to the terminal (without terminfo delays), cut to
-// room; returns its length.
-size_t CopyWithoutDelays(const char* sequence, char* out, size_t room);
 
 class FrameWriter {
  public:
@@ -46,9 +43,9 @@ class FrameWriter {
     rows_ = rows;
     columns_ = columns;
   }
-  // The terminal was cleared with the cursor at the top left and no
-  // attributes (or is in a state the writer does not know).
-  void ForgetTerminalState(bool known_home);
+  // The terminal was cleared, the cursor left at the top left and no
+  // attributes on.
+  void TerminalCleared();
 
   void PutGlyph(int row, int column, const Glyph& glyph);
   // Text of at most columns characters in reverse, the rest of the row cleared.
@@ -61,7 +58,6 @@ class FrameWriter {
   size_t HandBackBytes(char* out, size_t room) const;
   // Sends what was gathered; false when the terminal is gone.
   bool Flush();
-  size_t pending() const { return used_; }
 
  private:
   void Append(const char* bytes, size_t length);

@@ -246,16 +246,21 @@ void TerminalRenderer::CheckSize() {
 void TerminalRenderer::ClearTerminal() {
   set_term(terminal_);
   erase();
+  ShowWhatNcursesHolds();
+}
+
+// ncurses draws its whole screen on a cleared terminal and leaves the cursor
+// at the top left.
+void TerminalRenderer::ShowWhatNcursesHolds() {
   move(0, 0);
   clearok(curscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();
-  writer_.ForgetTerminalState(true);
+  writer_.TerminalCleared();
 }
 
 void TerminalRenderer::DrawNotice() {
   erase();
-  clearok(curscr, TRUE);
   attrset(A_NORMAL);
   char text[96];
   std::snprintf(text, sizeof text, "PELIOTRE needs a terminal of 80 x 25; this one is %d x %d.", COLS, LINES);
@@ -263,10 +268,7 @@ void TerminalRenderer::DrawNotice() {
   mvaddnstr(LINES > 1 ? 1 : 0, 0, "It keeps running; make the terminal larger to see it again.", COLS);
   curs_set(0);
   shape_known_ = false;
-  move(0, 0);
-  wnoutrefresh(stdscr);
-  doupdate();
-  writer_.ForgetTerminalState(true);
+  ShowWhatNcursesHolds();
 }
 
 // Sequences ncurses does not know (the cursor style) go straight to the

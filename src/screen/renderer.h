@@ -60,6 +60,7 @@ class TerminalRenderer {
  private:
   void CheckSize();
   void ClearTerminal();
+  void ShowWhatNcursesHolds();
   void DrawNotice();
   // Only the glyphs that differ from the row's last frame go out (all of
   // them after a full redraw): a changed cell costs its own glyph, not its

@@ -37,7 +37,7 @@ struct Captured {
     writer.SetSequences(sequences);
     writer.SetOutput(fds[1]);
     writer.SetSize(rows, columns);
-    writer.ForgetTerminalState(true);
+    writer.TerminalCleared();
   }
   ~Captured() {
     close(fds[0]);
