@@ -16,10 +16,12 @@ and checks that the pane ends exactly as PELIOTRE's own screen model
 (--screen-dump). Then the latencies, p50, p90 and p99: key to line (a key
 written into the program's terminal until it is read at the far end of the
 line) and line to screen (a byte written at the far end until the program's
-terminal gets it).
+terminal gets it). The latency pass runs on cores of its own where the
+machine has five or more: the harness, socat and the program each pinned,
+the same cores for every program (--no-pin leaves them to the scheduler).
 
   bench/display_speed.py PELIOTRE_BINARY [--megabytes 16] [--runs 3] [--keys 300]
-                          [--latency-rounds 3] [--latency-only]
+                          [--latency-rounds 3] [--latency-only] [--no-pin]
 
 Targets: PELIOTRE >= 2x picocom's MB/s, <= 60 frames/s, <= 4 writes per
 frame, CPU per MB of all its threads <= 0.8x picocom's; each latency's p50
@@ -95,13 +97,13 @@ class Pane:
 class Line:
     """A socat pty pair: the program opens a, the peer writes into b."""
 
-    def __init__(self, work):
+    def __init__(self, work, cores=None):
         self.a, self.b = os.path.join(work, "a"), os.path.join(work, "b")
         for path in (self.a, self.b):
             if os.path.lexists(path):
                 os.unlink(path)
         self.socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + self.a, "pty,raw,echo=0,link=" + self.b],
-                                      stderr=subprocess.DEVNULL)
+                                      stderr=subprocess.DEVNULL, preexec_fn=lambda: pin(cores))
         for _ in range(100):
             if os.path.exists(self.a) and os.path.exists(self.b):
                 break
@@ -247,6 +249,33 @@ def frame_pass(work, peliotre, name, stream):
     return (len(starts) - 1) / (starts[-1] - starts[0]), len(stamps) / len(starts)
 
 
+class Placement:
+    """Cores of their own for the latency pass: one for this harness (and its
+    reader), one for socat, two for the program, the same for every program.
+    Where the scheduler places three processes that wake each other moves a
+    p50 by more than the programs differ; pinned, each program meets the same
+    wake-ups. None (no pinning) on a machine with fewer than five cores."""
+
+    def __init__(self, wanted):
+        free = sorted(os.sched_getaffinity(0) - {0})  # the first core takes most interrupts
+        self.pinned = wanted and len(free) >= 4
+        if self.pinned:
+            self.harness, self.socat, self.program = {free[-1]}, {free[-2]}, {free[-3], free[-4]}
+        else:
+            self.harness = self.socat = self.program = None
+
+    def describe(self):
+        if not self.pinned:
+            return "not pinned"
+        return "pinned: harness %s, socat %s, program %s" % (
+            sorted(self.harness), sorted(self.socat), sorted(self.program))
+
+
+def pin(cores):
+    if cores:
+        os.sched_setaffinity(0, cores)
+
+
 def percentiles(samples):
     """p50, p90, p99 of the samples (ms) and their number, or None when there are none."""
     if not samples:
@@ -261,22 +290,24 @@ def percentiles(samples):
 SCREEN_MARKS = b"{}|~^`"
 
 
-def latency(work, peliotre, name, keys):
+def latency(work, peliotre, name, keys, placement):
     """Both ways through the program, each as percentiles (or None):
     key to line: a key written into the program's terminal until it arrives
     at the far end; line to screen: a byte written at the far end until the
     program's terminal gets it. The bytes come 30 ms apart, longer than a
     frame of a renderer that draws at most 60 frames a second, so that each
     one is an isolated event."""
-    line = Line(work)
+    line = Line(work, placement.socat)
     command = dict(commands(peliotre, line.a, os.path.join(work, "dump-keys.txt")))[name]
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     env = dict(os.environ, TERM="xterm")
     child = subprocess.Popen(["sh", "-c", "cd '%s' && exec %s" % (work, command)], stdin=slave, stdout=slave,
                              stderr=slave, env=env, start_new_session=True,
-                             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+                             preexec_fn=lambda: (pin(placement.program), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
     os.close(slave)
+    everywhere = os.sched_getaffinity(0)
+    pin(placement.harness)  # the reader thread below inherits it
     running = True
     awaited = {"mark": None, "seen": None}
     seen = threading.Event()
@@ -332,19 +363,21 @@ def latency(work, peliotre, name, keys):
             child.kill()
             child.wait()
         reader.join()
+        os.sched_setaffinity(0, everywhere)
         os.close(master)
         line.close()
     return to_line, to_screen
 
 
-def report_latency(work, peliotre, names, keys, rounds, failures):
+def report_latency(work, peliotre, names, keys, rounds, placement, failures):
     """The programs take turns over several rounds, so that a change in the
     shared machine's load falls on all of them alike."""
+    print("latency, %s" % placement.describe())
     print("latency (ms), %d rounds     p50      p90      p99  samples" % rounds)
     samples = {name: ([], []) for name in names}
     for turn in range(rounds):
         for name in names[turn % len(names):] + names[:turn % len(names)]:
-            to_line, to_screen = latency(work, peliotre, name, max(1, keys // rounds))
+            to_line, to_screen = latency(work, peliotre, name, max(1, keys // rounds), placement)
             samples[name][0].extend(to_line)
             samples[name][1].extend(to_screen)
     found = {name: (percentiles(ways[0]), percentiles(ways[1])) for name, ways in samples.items()}
@@ -379,6 +412,7 @@ def main():
     parser.add_argument("--trace-megabytes", type=float, default=2)
     parser.add_argument("--latency-rounds", type=int, default=3)
     parser.add_argument("--latency-only", action="store_true", help="skip the streams, measure the latencies only")
+    parser.add_argument("--no-pin", action="store_true", help="let the scheduler place the latency pass's processes")
     args = parser.parse_args()
     peliotre = os.path.realpath(args.peliotre)
     work = tempfile.mkdtemp(prefix="peliotre-display-")
@@ -425,7 +459,7 @@ def main():
                     failures.append("%s: %.0f frames/s" % (stream_name, frames))
                 if writes > 4:
                     failures.append("%s: %.2f writes per frame" % (stream_name, writes))
-        report_latency(work, peliotre, names, args.keys, args.latency_rounds, failures)
+        report_latency(work, peliotre, names, args.keys, args.latency_rounds, Placement(not args.no_pin), failures)
         pane_checks = "the pane equals the screen model at the end of every run"
         print(pane_checks if not any("differ" in f for f in failures) else "")
     finally:
