@@ -349,7 +349,8 @@ void TerminalRenderer::Render(const CellStore& cells, bool force) {
   if (!open_ || suspended_) return;
   // The cheap tests first: this runs every few main-loop turns while data streams.
   bool resized = size_changed.load();
-  bool cells_changed = resized || redraw_all_ || cells.generation() != drawn_generation_;
+  bool cells_changed =
+      resized || redraw_all_ || &cells != drawn_store_ || cells.generation() != drawn_generation_;
   if (!cells_changed && !status_row_) return;
   auto now = std::chrono::steady_clock::now();
   if (!force && !resized && !redraw_all_ && now - last_draw_ < kFrameInterval) {
@@ -381,6 +382,7 @@ void TerminalRenderer::Render(const CellStore& cells, bool force) {
   }
   style_pending_ = false;
   redraw_all_ = false;
+  drawn_store_ = &cells;
   drawn_generation_ = cells.generation();
   last_draw_ = now;
 }

@@ -83,6 +83,9 @@ class TerminalRenderer {
   CursorShape shown_shape_ = CursorShape::kUnderline;
   bool shape_known_ = false;
   bool style_pending_ = false;
+  // The screen last drawn and its change count: the history view's screen
+  // and the live one take turns, and their counts say nothing of each other.
+  const CellStore* drawn_store_ = nullptr;
   uint32_t drawn_generation_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
   bool frame_owed_ = false;

@@ -171,6 +171,31 @@ TEST(TerminalRenderer, AChangedRowEndsAsAFullDrawingOfItWould) {
   }
 }
 
+// The history view draws a screen of its own over the live one: whichever
+// of the two comes, it is drawn, even when both have changed equally often.
+TEST(TerminalRenderer, AnotherScreenIsDrawnThoughItChangedAsOftenAsTheLastOne) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0);
+  TerminalRenderer renderer;
+  ASSERT_TRUE(renderer.Open(pty.terminal, pty.terminal));
+  CellStore live, cover;
+  WriteRow(live, "live");
+  WriteRow(cover, "view");
+  ASSERT_EQ(live.generation(), cover.generation());
+  TerminalModel terminal(25, 80);
+  auto row_text = [&terminal] {
+    std::string text;
+    for (int column = 10; column < 14; ++column) text += static_cast<char>(terminal.Row(0)[column].code);
+    return text;
+  };
+  for (const CellStore* shown : {&live, &cover, &live}) {
+    renderer.Render(*shown, true);
+    terminal.Feed(pty.Output(100));
+    EXPECT_EQ(row_text(), shown == &live ? "live" : "view");
+  }
+  renderer.Close();
+}
+
 void FixedStatus(void* context, char* text, int size) {
   std::snprintf(text, static_cast<size_t>(size), "%s", static_cast<const char*>(context));
 }
