@@ -12,12 +12,6 @@
 namespace peliotre {
 namespace {
 
-const char* StringCapability(const char* name) {
-  char* value = tigetstr(name);
-  if (!value || value == reinterpret_cast<char*>(-1) || !*value) return nullptr;
-  return value;
-}
-
 bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
 
 // PC colour bits (blue 1, green 2, red 4) to the ANSI order (red 1, green 2, blue 4).
@@ -50,6 +44,12 @@ size_t CopyWithoutDelays(const char* sequence, char* out, size_t room) {
 
 }  // namespace
 
+const char* StringCapability(const char* name) {
+  char* value = tigetstr(name);
+  if (!value || value == reinterpret_cast<char*>(-1) || !*value) return nullptr;
+  return value;
+}
+
 TerminalSequences ReadTerminalSequences() {
   TerminalSequences s;
   s.cursor_address = StringCapability("cup");
@@ -57,6 +57,8 @@ TerminalSequences ReadTerminalSequences() {
   s.bold = StringCapability("bold");
   s.reverse = StringCapability("rev");
   s.clear_to_line_end = StringCapability("el");
+  s.cursor_style = StringCapability("Ss");
+  s.cursor_reset = StringCapability("Se");
   s.moves_with_attributes = FlagCapability("msgr");
   s.last_cell_scrolls = FlagCapability("am") && !FlagCapability("xenl");
   const char* foreground = StringCapability("setaf");
@@ -95,7 +97,7 @@ void FrameWriter::ResetAttributes() {
   attribute_ = kPlain;
 }
 
-void FrameWriter::GoTo(int row, int column) {
+void FrameWriter::MoveCursor(int row, int column) {
   if (row == cursor_row_ && column == cursor_column_) return;
   // Some terminals move the cursor well only with no attributes on.
   if (!sequences_.moves_with_attributes) ResetAttributes();
@@ -125,7 +127,7 @@ void FrameWriter::PutGlyph(int row, int column, const Glyph& glyph) {
   // On a terminal that scrolls once its last cell is written, that cell keeps what it shows.
   if (sequences_.last_cell_scrolls && row == rows_ - 1 && last_column >= columns_ - 1) return;
   if (kBufferSize - used_ < kLargestPiece) Flush();
-  GoTo(row, column);
+  MoveCursor(row, column);
   SetAttribute(glyph.attribute);
   char text[4];
   Append(text, EncodeUtf8(glyph.code, text));
@@ -137,7 +139,7 @@ void FrameWriter::PutGlyph(int row, int column, const Glyph& glyph) {
 void FrameWriter::PutStatusRow(int row, const char* text, int columns) {
   if (sequences_.last_cell_scrolls && row == rows_ - 1) --columns;
   if (kBufferSize - used_ < kLargestPiece) Flush();
-  GoTo(row, 0);
+  MoveCursor(row, 0);
   if (attribute_ != kReverseText) {
     AppendSequence(sequences_.attributes_off);
     AppendSequence(sequences_.reverse);
@@ -154,8 +156,6 @@ void FrameWriter::PutStatusRow(int row, const char* text, int columns) {
   AppendSequence(sequences_.clear_to_line_end);
   cursor_row_ = cursor_column_ = -1;
 }
-
-void FrameWriter::MoveCursor(int row, int column) { GoTo(row, column); }
 
 size_t FrameWriter::HandBackBytes(char* out, size_t room) const {
   size_t length = sequences_.attributes_off ? CopyWithoutDelays(sequences_.attributes_off, out, room) : 0;

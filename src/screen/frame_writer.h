@@ -25,12 +25,16 @@ struct TerminalSequences {
   char foreground[8][24] = {};
   char background[16][24] = {};
   const char* clear_to_line_end = nullptr;  // el
+  const char* cursor_style = nullptr;       // Ss, the cursor's look (xterm's extension)
+  const char* cursor_reset = nullptr;       // Se
   bool colours = false;                   // both colour sequences, 8 colours or more
   bool bright_backgrounds = false;        // 16 colours: the PC's blink bit as a bright background
   bool moves_with_attributes = false;     // msgr
   bool last_cell_scrolls = false;         // am without xenl: the bottom-right cell is left alone
 };
 
+// A string of the terminal's terminfo entry, or nullptr when it has none.
+const char* StringCapability(const char* name);
 // The sequences of the terminal ncurses set up.
 TerminalSequences ReadTerminalSequences();
 
@@ -62,7 +66,6 @@ class FrameWriter {
  private:
   void Append(const char* bytes, size_t length);
   void AppendSequence(const char* sequence);
-  void GoTo(int row, int column);
   void SetAttribute(uint8_t attribute);
   void ResetAttributes();
 

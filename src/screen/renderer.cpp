@@ -92,15 +92,8 @@ void RegisterTerminfoKeys(HostKeyboard& keyboard) {
       {"kcub1", KeyWord(scan::kLeft, 0)},      {"kcuf1", KeyWord(scan::kRight, 0)},
   };
   for (const KeyName& name : kKeys) {
-    char* sequence = tigetstr(name.capability);
-    if (sequence && sequence != reinterpret_cast<char*>(-1)) keyboard.AddSequence(sequence, name.key);
+    if (const char* sequence = StringCapability(name.capability)) keyboard.AddSequence(sequence, name.key);
   }
-}
-
-const char* TerminfoString(const char* capability) {
-  char* value = tigetstr(capability);
-  if (!value || value == reinterpret_cast<char*>(-1)) return nullptr;
-  return value;
 }
 
 }  // namespace
@@ -163,7 +156,8 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   typeahead(-1);
   // ncurses clears the terminal and shows the size notice; the frames of
   // the screen go out through our own writer.
-  writer_.SetSequences(ReadTerminalSequences());
+  TerminalSequences sequences = ReadTerminalSequences();
+  writer_.SetSequences(sequences);
   writer_.SetOutput(fileno(output_));
   CatchStops(fileno(output_), writer_);
   // Until ncurses has once come back from endwin it flushes its output at
@@ -171,8 +165,8 @@ bool TerminalRenderer::Open(int input_fd, int output_fd) {
   // frame a single write.
   endwin();
   doupdate();
-  cursor_style_ = TerminfoString("Ss");
-  cursor_reset_ = TerminfoString("Se");
+  cursor_style_ = sequences.cursor_style;
+  cursor_reset_ = sequences.cursor_reset;
   open_ = true;
   suspended_ = false;
   shape_known_ = false;
